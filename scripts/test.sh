@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the normal, ASan+UBSan and TSan trees, starts
+# what the tests need (Xvfb) and runs every test through ctest.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+"$root/scripts/deps.sh"
+
+echo "== format check"
+git ls-files '*.cpp' '*.h' | xargs -r clang-format --dry-run -Werror
+
+echo "== build: default"
+"$root/scripts/build.sh" build/default
+echo "== build: asan+ubsan"
+"$root/scripts/build.sh" build/asan -DQUORIX_SANITIZE=address -DQUORIX_BUILD_APP=OFF
+echo "== build: tsan"
+"$root/scripts/build.sh" build/tsan -DQUORIX_SANITIZE=thread -DQUORIX_BUILD_APP=OFF
+
+# A private X server for the GUI tests, unless one is already there.
+xvfb_pid=""
+cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
+trap cleanup EXIT
+if [ -z "${DISPLAY:-}" ]; then
+  for n in $(seq 90 120); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    export DISPLAY=":$n"
+    for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.05; done
+    break
+  done
+fi
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/tsan.supp"
+
+echo "== tests: default"
+ctest --test-dir build/default -j2 --output-on-failure
+echo "== tests: asan+ubsan"
+ctest --test-dir build/asan -j2 --output-on-failure -LE gui
+echo "== tests: tsan (threaded code)"
+ctest --test-dir build/tsan -j2 --output-on-failure -L threaded

@@ -1,0 +1,56 @@
+// The settings and callbacks from which a server is started.
+#pragma once
+
+#include <wx/arrstr.h>
+#include <wx/string.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include "http/pages.h"
+
+namespace http {
+
+class Connection;
+class Message;
+class Request;
+class Server;
+
+struct Context {
+    Context();
+
+    wxString address = "127.0.0.1";  // dotted IPv4 address to bind
+    unsigned short port = 80;        // 0 lets the system choose (see Server::GetPort)
+    wxString documentRoot;           // the static-file fallback serves only below it
+    wxArrayString defaultDocuments;  // tried in order for the URI "/"
+    wxString certificateFile;        // empty: plain; else one PEM with certificate and key
+
+    // A connection's thread has started / is ending (accept thread / connection thread).
+    std::function<void(Server*, Connection*)> onOpenConnection;
+    std::function<void(Server*, Connection*)> onCloseConnection;
+    // A request other than a WebSocket upgrade; true when it was answered.
+    std::function<bool(Connection*, Request*)> onRequest;
+    // A complete upgrade request; false refuses it.
+    std::function<bool(Connection*)> onConnect;
+    // The handshake answer has been sent.
+    std::function<void(Connection*)> onReady;
+    // A complete data message.
+    std::function<void(Connection*, Message*)> onMessage;
+    // A connection that was in WebSocket mode is ending.
+    std::function<void(Connection*)> onClose;
+    // Accepting failed while the server was not being stopped.
+    std::function<void(Server*)> onServerError;
+
+    const char* page400 = PAGE400;
+    const char* page404 = PAGE404;
+
+    // Limits on what one peer can make the server hold in memory. A head above
+    // maxHeadSize gets the 400 page and the connection ends; a WebSocket
+    // message above maxMessageSize ends it with the close code 1009.
+    size_t maxHeadSize = 64 * 1024;
+    size_t maxBodySize = 1024 * 1024;
+    uint64_t maxMessageSize = 256ULL * 1024 * 1024;
+};
+
+}  // namespace http

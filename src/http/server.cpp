@@ -1,0 +1,259 @@
+#include "http/server.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <openssl/err.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <wx/thread.h>
+
+#include <cerrno>
+#include <csignal>
+
+#include "http/connection.h"
+#include "http/tls_settings.h"
+
+namespace http {
+
+class Server::AcceptThread : public wxThread {
+public:
+    explicit AcceptThread(Server* server) : wxThread(wxTHREAD_JOINABLE), server_(server) {}
+
+protected:
+    ExitCode Entry() override {
+        server_->AcceptLoop();
+        return nullptr;
+    }
+
+private:
+    Server* server_;
+};
+
+Server::Server() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        OPENSSL_init_ssl(OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr);
+        // A peer that disappears must show up as a failed write (the TLS
+        // library writes with write(2), which would otherwise raise SIGPIPE).
+        std::signal(SIGPIPE, SIG_IGN);
+    });
+    connections_.reserve(100);
+}
+
+Server::~Server() {
+    Stop();
+}
+
+bool Server::Start(Context* context) {
+    wxASSERT(context != nullptr && socket_ < 0);
+    if (context == nullptr || socket_ >= 0) {
+        return false;
+    }
+    context_ = *context;
+    stopping_.store(false);
+
+    socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (socket_ < 0) {
+        return false;
+    }
+    // Address reuse stays off: a port still in use by anyone makes the bind
+    // fail, and the caller moves on to the next port.
+    int on = 1;
+    int off = 0;
+    setsockopt(socket_, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, &off, sizeof off);
+
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(context_.port);
+    if (inet_pton(AF_INET, context_.address.utf8_str(), &address.sin_addr) != 1 ||
+        bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(socket_, 128) != 0) {
+        Release();
+        return false;
+    }
+    socklen_t length = sizeof address;
+    getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
+    boundPort_ = ntohs(address.sin_port);
+
+    if (!context_.certificateFile.empty() && !CreateTlsContext()) {
+        Release();
+        return false;
+    }
+    if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
+        Release();
+        return false;
+    }
+    acceptThread_ = std::make_unique<AcceptThread>(this);
+    if (acceptThread_->Run() != wxTHREAD_NO_ERROR) {
+        acceptThread_.reset();
+        Release();
+        return false;
+    }
+    return true;
+}
+
+bool Server::CreateTlsContext() {
+    tls_ = SSL_CTX_new(TLS_server_method());
+    if (tls_ == nullptr) {
+        return false;
+    }
+    const wxScopedCharBuffer file = context_.certificateFile.fn_str();
+    if (SSL_CTX_use_certificate_chain_file(tls_, file) != 1 ||
+        SSL_CTX_use_PrivateKey_file(tls_, file, SSL_FILETYPE_PEM) != 1 ||
+        SSL_CTX_check_private_key(tls_) != 1 || !ApplyTlsSettings(tls_)) {
+        ERR_clear_error();
+        return false;
+    }
+    SSL_CTX_set_mode(tls_, SSL_MODE_AUTO_RETRY | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+    return true;
+}
+
+void Server::Release() {
+    if (socket_ >= 0) {
+        ::shutdown(socket_, SHUT_RDWR);
+        ::close(socket_);
+        socket_ = -1;
+    }
+    for (int& fd : wake_) {
+        if (fd >= 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    if (tls_ != nullptr) {
+        SSL_CTX_free(tls_);
+        tls_ = nullptr;
+    }
+    boundPort_ = 0;
+}
+
+void Server::AcceptLoop() {
+    for (;;) {
+        pollfd fds[2] = {{socket_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            break;
+        }
+        if (fds[1].revents != 0) {
+            char drain[64];
+            while (read(wake_[0], drain, sizeof drain) > 0) {
+            }
+            ReclaimEnded();
+            if (stopping_.load()) {
+                return;
+            }
+        }
+        if (fds[0].revents == 0) {
+            continue;
+        }
+        const int client = accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0) {
+            if (errno == EINTR || errno == ECONNABORTED || errno == EAGAIN) {
+                continue;
+            }
+            break;
+        }
+        auto* connection = new Connection(this, client, tls_);
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            connections_.emplace(connection, connection);
+        }
+        if (connection->Run() != wxTHREAD_NO_ERROR) {
+            {
+                std::lock_guard<std::mutex> guard(mutex_);
+                connections_.erase(connection);
+            }
+            delete connection;  // closes the socket: the client sees the end
+            continue;
+        }
+        if (context_.onOpenConnection) {
+            context_.onOpenConnection(this, connection);
+        }
+    }
+    if (!stopping_.load() && context_.onServerError) {
+        context_.onServerError(this);
+    }
+}
+
+void Server::ConnectionEnded(Connection* connection) {
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        ended_.push_back(connection);
+    }
+    if (wake_[1] >= 0) {
+        const char one = 1;
+        [[maybe_unused]] const ssize_t n = write(wake_[1], &one, 1);
+    }
+}
+
+void Server::ReclaimEnded() {
+    std::vector<Connection*> finished;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        for (Connection* connection : ended_) {
+            // Stop or RemoveConnection may have taken it already.
+            if (connections_.erase(connection) > 0) {
+                finished.push_back(connection);
+            }
+        }
+        ended_.clear();
+    }
+    for (Connection* connection : finished) {
+        connection->Wait();
+        delete connection;
+    }
+}
+
+void Server::RemoveConnection(Connection* connection) {
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (connections_.erase(connection) == 0) {
+            return;
+        }
+    }
+    connection->Close();
+    connection->Wait();
+    delete connection;
+}
+
+size_t Server::GetConnectionCount() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return connections_.size();
+}
+
+bool Server::Stop() {
+    stopping_.store(true);
+    if (acceptThread_) {
+        const char one = 1;
+        [[maybe_unused]] const ssize_t n = write(wake_[1], &one, 1);
+        acceptThread_->Wait();
+        acceptThread_.reset();
+    }
+    // Nothing accepts any more: every connection left is closed and joined.
+    ConnectionMap open;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        open.swap(connections_);
+        ended_.clear();
+    }
+    for (auto& [connection, same] : open) {
+        connection->Close();
+    }
+    for (auto& [connection, same] : open) {
+        connection->Wait();
+        delete connection;
+    }
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        ended_.clear();
+    }
+    Release();
+    return true;
+}
+
+}  // namespace http

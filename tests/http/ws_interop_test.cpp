@@ -1,0 +1,37 @@
+// A WebSocket client that nobody here wrote drives the TLS server.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "http/server_harness.h"
+
+namespace http_tests {
+namespace {
+
+TEST(WebSocketInterop, PythonWebsocketsClientOverTls) {
+    ServerHarness harness(true);
+    ASSERT_TRUE(harness.Start());
+    const char* source = std::getenv("QUORIX_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const std::string command = "/usr/bin/python3 " + std::string(source) +
+                                "/tests/http/ws_interop_client.py " +
+                                std::to_string(harness.Port()) + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe) != nullptr) {
+        output += buffer;
+    }
+    const int status = pclose(pipe);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("interop ok"), std::string::npos) << output;
+    const auto messages = harness.Messages();
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[0].opcode, http::Message::Text);
+    EXPECT_EQ(messages[1].opcode, http::Message::Binary);
+    EXPECT_EQ(messages[2].data, "frag-mented");
+}
+
+}  // namespace
+}  // namespace http_tests

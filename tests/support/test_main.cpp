@@ -1,0 +1,17 @@
+// Entry point of every test binary: wxBase must be initialised before any
+// thread, string conversion or file helper of the toolkit is used.
+#include <gtest/gtest.h>
+#include <wx/init.h>
+
+#include <csignal>
+
+int main(int argc, char** argv) {
+    // A peer that goes away must surface as a failed write, not kill the run.
+    std::signal(SIGPIPE, SIG_IGN);
+    ::testing::InitGoogleTest(&argc, argv);
+    wxInitializer initializer;
+    if (!initializer.IsOk()) {
+        return 2;
+    }
+    return RUN_ALL_TESTS();
+}
