@@ -29,7 +29,7 @@ enum class FrameParse {
 FrameParse ParseFrameHeader(const uint8_t* data, size_t length, uint64_t payloadLimit,
                             FrameHeader& header);
 
-// XORs payload byte i with mask byte (offset + i) mod 4.
+// XORs payload byte i with mask byte i mod 4.
 void UnmaskPayload(uint8_t* payload, size_t length, const uint8_t mask[4]);
 
 // One final, unmasked frame carrying payload, in the shortest length form.

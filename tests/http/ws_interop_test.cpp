@@ -1,6 +1,5 @@
 // A WebSocket client that nobody here wrote drives the TLS server.
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "http/server_harness.h"
@@ -11,9 +10,7 @@ namespace {
 TEST(WebSocketInterop, PythonWebsocketsClientOverTls) {
     ServerHarness harness(true);
     ASSERT_TRUE(harness.Start());
-    const char* source = std::getenv("QUORIX_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    const std::string command = "/usr/bin/python3 " + std::string(source) +
+    const std::string command = "/usr/bin/python3 " + std::string(QUORIX_SOURCE_DIR) +
                                 "/tests/http/ws_interop_client.py " +
                                 std::to_string(harness.Port()) + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");

@@ -1,0 +1,16 @@
+// Which process and which login session stand behind a local connection.
+#pragma once
+
+#include <string_view>
+
+// Returned by getPidFromPort and getSidFromPid when nothing is found.
+inline constexpr unsigned kNoId = 0xFFFFFFFFu;
+
+// Returns the process that owns the local end 127.x.x.x:port of a TCP socket,
+// `port` in network byte order as a socket address holds it, or kNoId.
+unsigned getPidFromPort(unsigned short port);
+// Returns the session identifier of a process (/proc/<pid>/sessionid) or kNoId.
+unsigned getSidFromPid(unsigned pid);
+// Returns the process identifier that `netstat -atpn` output gives for the
+// local address 127.x.x.x:hostPort (host byte order), or kNoId.
+unsigned _getPidFromNetstat(std::string_view output, unsigned short hostPort);

@@ -1,0 +1,77 @@
+#include <cstring>
+#include <string>
+
+#include "util/buffer.h"
+#include "util/text_encoding.h"
+
+namespace util {
+
+bool BufferWriter::Append(const unsigned char* prefix, unsigned int prefixSize,
+                          const std::string& bytes) {
+    const std::size_t length = m_buffer.GetDataLen();
+    const std::size_t needed = length + prefixSize + bytes.size() + 1;
+    if (m_buffer.GetBufSize() < needed) {
+        // wxMemoryBuffer adds its 1024-byte step to the requested size.
+        m_buffer.SetBufSize(needed);
+        if (m_buffer.GetData() == nullptr || m_buffer.GetBufSize() < needed) {
+            return false;
+        }
+    }
+    auto* out = static_cast<unsigned char*>(m_buffer.GetData()) + length;
+    std::memcpy(out, prefix, prefixSize);
+    if (!bytes.empty()) {
+        std::memcpy(out + prefixSize, bytes.data(), bytes.size());
+    }
+    out[prefixSize + bytes.size()] = 0;
+    m_buffer.SetDataLen(needed);
+    return true;
+}
+
+namespace {
+
+// Writes the low `size` bytes of value big-endian.
+void _PutBigEndian(unsigned char* out, std::uint64_t value, unsigned int size) {
+    for (unsigned int i = 0; i < size; ++i) {
+        out[size - 1 - i] = static_cast<unsigned char>(value >> (8 * i));
+    }
+}
+
+}  // namespace
+
+bool BufferWriter::SetString(const wxString& text, int codePage) {
+    std::string bytes;
+    if (!TextToWire(text, codePage, &bytes) || bytes.size() + 1 > 0xFFFF) {
+        return false;
+    }
+    unsigned char prefix[2];
+    _PutBigEndian(prefix, bytes.size() + 1, 2);
+    return Append(prefix, 2, bytes);
+}
+
+bool BufferWriter::SetStringEx(const wxString& text, int codePage) {
+    std::string bytes;
+    if (!TextToWire(text, codePage, &bytes) || bytes.size() + 1 > 0xFFFFFFFFu) {
+        return false;
+    }
+    const std::uint64_t n = bytes.size() + 1;
+    unsigned char prefix[5];
+    if (n <= 0xFE) {
+        prefix[0] = static_cast<unsigned char>(n);
+        return Append(prefix, 1, bytes);
+    }
+    prefix[0] = 0xFF;
+    _PutBigEndian(prefix + 1, n, 4);
+    return Append(prefix, 5, bytes);
+}
+
+bool BufferWriter::SetLargeString(const wxString& text, int codePage) {
+    std::string bytes;
+    if (!TextToWire(text, codePage, &bytes) || bytes.size() + 1 > 0xFFFFFFFFu) {
+        return false;
+    }
+    unsigned char prefix[4];
+    _PutBigEndian(prefix, bytes.size() + 1, 4);
+    return Append(prefix, 4, bytes);
+}
+
+}  // namespace util

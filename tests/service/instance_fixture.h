@@ -1,0 +1,68 @@
+// Points the instance file at a fresh temporary folder for one test and
+// helps read and write that file byte for byte.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "service/instance.h"
+#include "service/ports.h"
+
+class InstanceFolderTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/quorix-instances-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        m_folder = pattern;
+        wtcSetInstanceFolder(m_folder);
+        m_savedPort = g_port;
+        m_savedSslPort = g_sslport;
+    }
+    void TearDown() override {
+        wtcSetInstanceFolder("");
+        g_port = m_savedPort;
+        g_sslport = m_savedSslPort;
+        std::filesystem::remove_all(m_folder);
+    }
+
+    std::string FilePath() const { return m_folder + "/" + kInstanceFileName; }
+
+    std::vector<INSTANCE> ReadRecords() const {
+        const std::string bytes = ReadBytes();
+        EXPECT_EQ(bytes.size() % sizeof(INSTANCE), 0u) << "the file holds whole records only";
+        std::vector<INSTANCE> records(bytes.size() / sizeof(INSTANCE));
+        std::memcpy(records.data(), bytes.data(), records.size() * sizeof(INSTANCE));
+        return records;
+    }
+    std::string ReadBytes() const {
+        std::ifstream in(FilePath(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    void WriteBytes(const std::string& bytes) const {
+        std::ofstream(FilePath(), std::ios::binary | std::ios::trunc) << bytes;
+    }
+
+    static INSTANCE Record(uint32_t pid, uint16_t sslport, uint16_t port = 1) {
+        INSTANCE record{};
+        record.pid = pid;
+        record.sid = 7;
+        record.port = port;
+        record.sslport = sslport;
+        std::memcpy(record.version, kInstanceVersion, sizeof record.version);
+        return record;
+    }
+    static std::string Bytes(const INSTANCE& record) {
+        return std::string(reinterpret_cast<const char*>(&record), sizeof record);
+    }
+
+    std::string m_folder;
+    unsigned short m_savedPort = 0;
+    unsigned short m_savedSslPort = 0;
+};

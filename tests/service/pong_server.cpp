@@ -1,0 +1,162 @@
+#include "pong_server.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+namespace {
+
+// A fresh P-256 key and self-signed certificate for 127.0.0.1.
+SSL_CTX* MakeContext() {
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    X509* cert = X509_new();
+    X509_set_version(cert, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), -60);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+    X509_set_pubkey(cert, key);
+    X509_NAME* name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+    X509_set_issuer_name(cert, name);
+    X509_sign(cert, key, EVP_sha256());
+
+    SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+    const bool ok = key != nullptr && ctx != nullptr && SSL_CTX_use_certificate(ctx, cert) == 1 &&
+                    SSL_CTX_use_PrivateKey(ctx, key) == 1;
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    if (!ok) {
+        SSL_CTX_free(ctx);
+        throw std::runtime_error("cannot build the test TLS context");
+    }
+    return ctx;
+}
+
+int ListenLoopback(unsigned short* port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd, 64) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        throw std::runtime_error("cannot listen on 127.0.0.1");
+    }
+    *port = ntohs(address.sin_port);
+    return fd;
+}
+
+}  // namespace
+
+unsigned short ClosedPort() {
+    unsigned short port = 0;
+    ::close(ListenLoopback(&port));
+    return port;
+}
+
+PongServer::PongServer(std::string body, Mode mode) : m_body(std::move(body)), m_mode(mode) {
+    if (m_mode == Mode::Tls) {
+        m_ctx = MakeContext();
+    }
+    m_listen = ListenLoopback(&m_port);
+    if (::pipe2(m_wake, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe");
+    }
+    m_thread = std::thread([this] { Run(); });
+}
+
+PongServer::~PongServer() {
+    ::close(m_wake[1]);
+    m_thread.join();
+    ::close(m_wake[0]);
+    ::close(m_listen);
+    for (int fd : m_held) {
+        ::close(fd);
+    }
+    SSL_CTX_free(m_ctx);
+}
+
+std::vector<std::string> PongServer::Requests() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_requests;
+}
+
+void PongServer::Run() {
+    for (;;) {
+        pollfd fds[2] = {{m_listen, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            continue;
+        }
+        if (fds[1].revents != 0) {
+            return;  // the write end closed: stop
+        }
+        const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
+            continue;
+        }
+        if (m_mode == Mode::Silent) {
+            m_held.push_back(fd);
+            continue;
+        }
+        // A client that stalls must not wedge the listener for ever.
+        timeval timeout{5, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+        Serve(fd);
+        ::close(fd);
+    }
+}
+
+void PongServer::Serve(int fd) {
+    SSL* ssl = nullptr;
+    if (m_ctx != nullptr) {
+        ssl = SSL_new(m_ctx);
+        SSL_set_fd(ssl, fd);
+        if (SSL_accept(ssl) != 1) {
+            SSL_free(ssl);
+            return;
+        }
+    }
+    auto receive = [&](char* data, int size) {
+        return ssl != nullptr ? SSL_read(ssl, data, size)
+                              : static_cast<int>(::recv(fd, data, static_cast<size_t>(size), 0));
+    };
+    auto send = [&](const std::string& data) {
+        if (ssl != nullptr) {
+            SSL_write(ssl, data.data(), static_cast<int>(data.size()));
+        } else {
+            ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+        }
+    };
+
+    std::string head;
+    char chunk[1024];
+    while (head.find("\r\n\r\n") == std::string::npos && head.size() < 16384) {
+        const int got = receive(chunk, sizeof chunk);
+        if (got <= 0) {
+            break;
+        }
+        head.append(chunk, static_cast<size_t>(got));
+    }
+    if (head.find("\r\n\r\n") != std::string::npos) {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_requests.push_back(head.substr(0, head.find("\r\n\r\n")));
+        }
+        send("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
+             std::to_string(m_body.size()) + "\r\nConnection: close\r\n\r\n" + m_body);
+    }
+    if (ssl != nullptr) {
+        SSL_shutdown(ssl);
+        SSL_free(ssl);
+    }
+}
