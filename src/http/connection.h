@@ -26,12 +26,12 @@ class Server;
 // What an application keeps with a connection (its session state). The
 // connection owns it and deletes it with itself.
 class ConnectionData {
-public:
+  public:
     virtual ~ConnectionData() = default;
 };
 
 class Connection : public wxThread {
-public:
+  public:
     static constexpr unsigned int kReadSize = 256 * 1024;
 
     Connection(Server* server, int socket, SSL_CTX* tls);
@@ -77,10 +77,10 @@ public:
     void SetData(std::unique_ptr<ConnectionData> data) { data_ = std::move(data); }
     ConnectionData* GetData() const { return data_.get(); }
 
-protected:
+  protected:
     ExitCode Entry() override;
 
-private:
+  private:
     bool HandleRequest(const char* data, size_t length);
     bool HandleUnparsable(const char* data, size_t length);
     bool WebSocketHandshake(Request* request);

@@ -17,7 +17,7 @@ struct NameValue {
 // Entries keep insertion order, which is also the order in which response
 // headers are written.
 class KeyedValues {
-public:
+  public:
     // Stores nothing and returns false when name or value is empty. A second
     // value for a name already present (any case) is joined with ",", keeping
     // the first spelling of the name.
@@ -31,7 +31,7 @@ public:
     size_t Count() const { return items_.size(); }
     bool Empty() const { return items_.empty(); }
 
-private:
+  private:
     std::vector<NameValue>::iterator Find(const wxString& name);
     std::vector<NameValue>::const_iterator Find(const wxString& name) const;
 

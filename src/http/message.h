@@ -10,7 +10,7 @@
 namespace http {
 
 class Message {
-public:
+  public:
     enum Opcode : uint32_t {
         Continuation = 0,
         Text = 1,
@@ -42,7 +42,7 @@ public:
     const uint8_t* Bytes() const { return static_cast<const uint8_t*>(data_.GetData()); }
     size_t Length() const { return data_.GetDataLen(); }
 
-private:
+  private:
     void SetText(const char* bytes, size_t length);
 
     Opcode opcode_;

@@ -83,7 +83,8 @@ bool Request::Parse(const char* data, unsigned int length) {
 
     const int question = uri_.Find('?');
     if (question != wxNOT_FOUND) {
-        for (const wxString& piece : SplitEscaped(uri_.Mid(static_cast<size_t>(question) + 1), L'&')) {
+        for (const wxString& piece :
+             SplitEscaped(uri_.Mid(static_cast<size_t>(question) + 1), L'&')) {
             wxString name, value;
             if (SplitRow(piece, name, value, L'=')) {
                 query_.Set(name, value);

@@ -12,7 +12,7 @@ namespace http {
 class Connection;
 
 class Request {
-public:
+  public:
     explicit Request(Connection* connection) : connection_(connection) {}
     // Parses at once; a request that fails to parse stays (partly) empty.
     Request(Connection* connection, const wxMemoryBuffer& buffer);
@@ -35,7 +35,7 @@ public:
     const Fields& GetQuery() const { return query_; }
     const Fields& GetForm() const { return form_; }
 
-private:
+  private:
     Connection* connection_;
     Headers headers_;
     Fields query_;

@@ -8,7 +8,9 @@ namespace http {
 
 namespace {
 
-bool IsTokenStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
+bool IsTokenStart(char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) != 0;
+}
 
 // Value of the first "Content-Length" header of the head; -1 when absent,
 // -2 when it is not a plain decimal number.
@@ -17,8 +19,8 @@ long long ContentLength(std::string_view head) {
     while (lineStart != std::string_view::npos) {
         lineStart += 2;
         const size_t lineEnd = head.find("\r\n", lineStart);
-        const std::string_view line =
-            head.substr(lineStart, lineEnd == std::string_view::npos ? head.npos : lineEnd - lineStart);
+        const std::string_view line = head.substr(
+            lineStart, lineEnd == std::string_view::npos ? head.npos : lineEnd - lineStart);
         static constexpr std::string_view name = "content-length:";
         if (line.size() >= name.size() && strncasecmp(line.data(), name.data(), name.size()) == 0) {
             long long value = 0;

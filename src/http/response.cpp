@@ -2,8 +2,8 @@
 
 #include <wx/datetime.h>
 #include <wx/ffile.h>
-#include <wx/log.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 #include <wx/mimetype.h>
 #include <wx/utils.h>
 
@@ -37,7 +37,8 @@ wxString MimeTypeFor(const wxString& path) {
 }
 
 const char* PageFor(Connection* connection, Status::StatusCode code) {
-    const Context* context = connection != nullptr ? &connection->GetServer()->GetContext() : nullptr;
+    const Context* context =
+        connection != nullptr ? &connection->GetServer()->GetContext() : nullptr;
     if (code == Status::BadRequest) {
         return context != nullptr ? context->page400 : PAGE400;
     }
@@ -91,7 +92,8 @@ bool Response::MakeFromCode(Status::StatusCode code) {
     text.Replace("%DESCRIPTION%", status_.GetDescription());
     text.Replace("%METHOD%",
                  request_ != nullptr ? Utility::HtmlEscape(request_->GetMethod()) : wxString());
-    text.Replace("%URI%", request_ != nullptr ? Utility::HtmlEscape(request_->GetUri()) : wxString());
+    text.Replace("%URI%",
+                 request_ != nullptr ? Utility::HtmlEscape(request_->GetUri()) : wxString());
     const std::string utf8 = Utility::ToUtf8(text);
     body_.AppendData(utf8.data(), utf8.size());
     headers_.Set("Content-Type", "text/html; utf-8");
@@ -132,9 +134,8 @@ bool Response::MakeFromFile(const wxString& path, const wxString& charset) {
 
 std::string Response::ToWire() const {
     std::string wire;
-    const wxString statusLine = wxString::Format("%s %d %s\r\n", version_,
-                                                 static_cast<int>(status_.GetCode()),
-                                                 status_.GetDescription());
+    const wxString statusLine = wxString::Format(
+        "%s %d %s\r\n", version_, static_cast<int>(status_.GetCode()), status_.GetDescription());
     for (wxUniChar c : statusLine) {
         wire += c.IsAscii() ? static_cast<char>(c.GetValue()) : '_';
     }

@@ -15,7 +15,7 @@ class Connection;
 class Request;
 
 class Response {
-public:
+  public:
     // status = code, then MakeFromCode(code).
     Response(Connection* connection, Request* request, Status::StatusCode code);
     // status = 200, then MakeFromFile(path, charset).
@@ -41,7 +41,7 @@ public:
     // Status line, header lines, blank line and body, exactly as sent.
     std::string ToWire() const;
 
-private:
+  private:
     void SetCommonHeaders(const wxString& contentType);
 
     Connection* connection_;

@@ -18,16 +18,16 @@
 namespace http {
 
 class Server::AcceptThread : public wxThread {
-public:
+  public:
     explicit AcceptThread(Server* server) : wxThread(wxTHREAD_JOINABLE), server_(server) {}
 
-protected:
+  protected:
     ExitCode Entry() override {
         server_->AcceptLoop();
         return nullptr;
     }
 
-private:
+  private:
     Server* server_;
 };
 

@@ -19,7 +19,7 @@ class Connection;
 using ConnectionMap = std::unordered_map<Connection*, Connection*>;
 
 class Server {
-public:
+  public:
     Server();
     ~Server();
     Server(const Server&) = delete;
@@ -43,7 +43,7 @@ public:
     // Connections whose threads have not been reclaimed yet.
     size_t GetConnectionCount() const;
 
-private:
+  private:
     friend class Connection;
     class AcceptThread;
 

@@ -6,7 +6,7 @@
 namespace http {
 
 class Status {
-public:
+  public:
     enum StatusCode : int {
         Continue = 100,
         SwitchingProtocols = 101,
@@ -64,7 +64,7 @@ public:
     // The reason phrase, or an empty text for a code the server does not know.
     wxString GetDescription() const;
 
-private:
+  private:
     StatusCode code_;
 };
 

@@ -31,8 +31,8 @@ wxString Utility::UrlDecode(const wxString& text) {
             out += ' ';
         } else if (c == '%' && i + 2 < n && HexValue(text[i + 1]) >= 0 &&
                    HexValue(text[i + 2]) >= 0) {
-            out += wxUniChar(static_cast<unsigned>(HexValue(text[i + 1]) * 16 +
-                                                   HexValue(text[i + 2])));
+            out += wxUniChar(
+                static_cast<unsigned>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
             i += 2;
         } else {
             out += c;
@@ -110,12 +110,23 @@ wxString Utility::HtmlEscape(const wxString& text) {
     out.reserve(text.length());
     for (wxUniChar c : text) {
         switch (c.GetValue()) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;

@@ -8,7 +8,7 @@
 namespace http {
 
 class Utility {
-public:
+  public:
     // "+" becomes a space and "%XX" the character with that byte's code
     // (0-255; bytes are not read as UTF-8 sequences); a "%" without two hex
     // digits stays literal.

@@ -9,7 +9,7 @@
 namespace ui {
 
 class Application : public wxApp {
-public:
+  public:
     bool OnInit() override {
         // "--exit" starts and ends at once: a smoke check of the whole binary.
         for (int i = 1; i < argc; ++i) {

@@ -31,7 +31,7 @@ struct Received {
 };
 
 class ServerHarness {
-public:
+  public:
     explicit ServerHarness(bool tls) : tls_(tls) {
         context.port = 0;
         context.documentRoot = wxString::FromUTF8(dir.Path());
@@ -44,8 +44,8 @@ public:
             {
                 std::lock_guard<std::mutex> guard(mutex);
                 received.push_back(
-                    {m->GetOpcode(), std::string(reinterpret_cast<const char*>(m->Bytes()),
-                                                 m->Length())});
+                    {m->GetOpcode(),
+                     std::string(reinterpret_cast<const char*>(m->Bytes()), m->Length())});
             }
             if (echo) {
                 c->Send(*m);
@@ -76,7 +76,7 @@ public:
     std::vector<Received> received;
     EventCounter messages, ready, closed, ended, serverErrors;
 
-private:
+  private:
     bool tls_;
 };
 

@@ -31,7 +31,7 @@ std::string BodyOf(const std::string& response) {
 }
 
 class HttpTest : public ::testing::TestWithParam<bool> {
-protected:
+  protected:
     void SetUp() override {
         harness.context.onRequest = EchoRequest;
         ASSERT_TRUE(harness.Start());
@@ -42,12 +42,14 @@ protected:
 TEST_P(HttpTest, RequestSplitAcrossWritesIsHandledOnceAndPipelinedOnesInOrder) {
     TestClient client;
     ASSERT_TRUE(harness.Connect(client));
-    const std::string request = "POST /form HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 3\r\n\r\nabc";
+    const std::string request =
+        "POST /form HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 3\r\n\r\nabc";
     for (size_t i = 0; i < request.size(); i += 7) {
         ASSERT_TRUE(client.SendRaw(request.substr(i, 7)));
     }
     EXPECT_EQ(BodyOf(client.ReadResponse()), "POST /form");
-    ASSERT_TRUE(client.SendRaw("GET /one HTTP/1.1\r\nHost: h\r\n\r\nGET /two HTTP/1.1\r\nHost: h\r\n\r\n"));
+    ASSERT_TRUE(
+        client.SendRaw("GET /one HTTP/1.1\r\nHost: h\r\n\r\nGET /two HTTP/1.1\r\nHost: h\r\n\r\n"));
     EXPECT_EQ(BodyOf(client.ReadResponse()), "GET /one");
     EXPECT_EQ(BodyOf(client.ReadResponse()), "GET /two");
 }
@@ -70,7 +72,8 @@ TEST_P(HttpTest, OversizedHeadsGetThe400PageAndTheConnectionEnds) {
     for (const Case& c : cases) {
         TestClient client;
         ASSERT_TRUE(harness.Connect(client));
-        const std::string request = "GET / HTTP/1.1\r\nX-Big: " + std::string(c.size, 'a') + "\r\n\r\n";
+        const std::string request =
+            "GET / HTTP/1.1\r\nX-Big: " + std::string(c.size, 'a') + "\r\n\r\n";
         // The server answers before reading everything: write on the side.
         std::thread writer([&] { client.SendRaw(request); });
         std::string answer;

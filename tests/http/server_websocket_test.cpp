@@ -8,7 +8,7 @@ namespace http_tests {
 namespace {
 
 class WebSocketTest : public ::testing::TestWithParam<bool> {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(harness.Start()); }
     // Connects and upgrades; the server's ready callback has run on return.
     void Open(TestClient& client) {
@@ -211,7 +211,8 @@ TEST_P(WebSocketTest, FramesFromManyWritersNeverInterleave) {
             // Large enough to need several writes each over TLS and TCP.
             const std::string payload(70000 + static_cast<size_t>(t), static_cast<char>('a' + t));
             for (int i = 0; i < kFrames; ++i) {
-                connection->Send(http::Message(payload.data(), static_cast<unsigned>(payload.size())));
+                connection->Send(
+                    http::Message(payload.data(), static_cast<unsigned>(payload.size())));
             }
         });
     }

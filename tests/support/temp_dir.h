@@ -6,7 +6,7 @@
 namespace testing_support {
 
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -18,7 +18,7 @@ public:
     // Writes contents to a file inside the folder; returns its path.
     std::string Write(const std::string& name, const std::string& contents) const;
 
-private:
+  private:
     std::string path_;
 };
 

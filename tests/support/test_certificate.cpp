@@ -16,7 +16,9 @@ namespace {
 using KeyPtr = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
 using CertPtr = std::unique_ptr<X509, decltype(&X509_free)>;
 
-KeyPtr NewKey() { return KeyPtr(EVP_EC_gen("P-256"), EVP_PKEY_free); }
+KeyPtr NewKey() {
+    return KeyPtr(EVP_EC_gen("P-256"), EVP_PKEY_free);
+}
 
 CertPtr NewCertificate(EVP_PKEY* key) {
     CertPtr cert(X509_new(), X509_free);
@@ -32,8 +34,8 @@ CertPtr NewCertificate(EVP_PKEY* key) {
     X509V3_CTX ctx;
     X509V3_set_ctx_nodb(&ctx);
     X509V3_set_ctx(&ctx, cert.get(), cert.get(), nullptr, nullptr, 0);
-    X509_EXTENSION* san = X509V3_EXT_conf_nid(nullptr, &ctx, NID_subject_alt_name,
-                                              "IP:127.0.0.1,DNS:localhost");
+    X509_EXTENSION* san =
+        X509V3_EXT_conf_nid(nullptr, &ctx, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost");
     X509_add_ext(cert.get(), san, -1);
     X509_EXTENSION_free(san);
     X509_sign(cert.get(), key, EVP_sha256());

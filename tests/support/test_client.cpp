@@ -12,7 +12,9 @@
 
 namespace testing_support {
 
-TestClient::~TestClient() { Close(); }
+TestClient::~TestClient() {
+    Close();
+}
 
 void TestClient::Close() {
     if (ssl_ != nullptr) {
@@ -87,9 +89,8 @@ int TestClient::Fill() {
         }
     }
     char buffer[65536];
-    const int n = ssl_ != nullptr
-                      ? SSL_read(ssl_, buffer, sizeof buffer)
-                      : static_cast<int>(recv(socket_, buffer, sizeof buffer, 0));
+    const int n = ssl_ != nullptr ? SSL_read(ssl_, buffer, sizeof buffer)
+                                  : static_cast<int>(recv(socket_, buffer, sizeof buffer, 0));
     if (n > 0) {
         pending_.append(buffer, static_cast<size_t>(n));
         return n;

@@ -18,7 +18,7 @@ struct Frame {
 };
 
 class TestClient {
-public:
+  public:
     static constexpr int kDefaultTimeoutMs = 10000;
 
     TestClient() = default;
@@ -58,7 +58,7 @@ public:
 
     int Socket() const { return socket_; }
 
-private:
+  private:
     // Appends what arrives to pending_: the count, 0 at the end, -1 on an
     // error (reset, TLS failure), -2 when nothing came in time.
     int Fill();

@@ -28,7 +28,7 @@ inline bool Eventually(const std::function<bool()>& pred,
 
 // A counter that other threads bump and tests wait on.
 class EventCounter {
-public:
+  public:
     void Add() {
         {
             std::lock_guard<std::mutex> guard(mutex_);
@@ -45,7 +45,7 @@ public:
         return changed_.wait_for(lock, kWaitLimit, [&] { return count_ >= atLeast; });
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     int count_ = 0;
