@@ -24,8 +24,7 @@
 namespace http {
 
 Connection::Connection(Server* server, int socket, SSL_CTX* tls)
-    : wxThread(wxTHREAD_JOINABLE),
-      server_(server),
+    : server_(server),
       tlsContext_(tls),
       socket_(socket),
       messageLimit_(server->GetContext().maxMessageSize) {
@@ -33,6 +32,7 @@ Connection::Connection(Server* server, int socket, SSL_CTX* tls)
 }
 
 Connection::~Connection() {
+    Wait();
     CloseSocket();
     if (ssl_ != nullptr) {
         SSL_free(ssl_);
@@ -68,7 +68,22 @@ void Connection::CloseSocket() {
     }
 }
 
-wxThread::ExitCode Connection::Entry() {
+bool Connection::Run() {
+    try {
+        thread_ = std::thread([this] { Entry(); });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
+
+void Connection::Wait() {
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+void Connection::Entry() {
     const Context& context = server_->GetContext();
     bool ok = true;
     if (tlsContext_ != nullptr) {
@@ -118,7 +133,6 @@ wxThread::ExitCode Connection::Entry() {
         context.onCloseConnection(server_, this);
     }
     server_->ConnectionEnded(this);
-    return nullptr;
 }
 
 bool Connection::ProcessInput(bool eof) {
@@ -191,7 +205,7 @@ bool Connection::HandleRequest(const char* data, size_t length) {
         headers["Sec-WebSocket-Key"].empty() || headers["Sec-WebSocket-Version"].empty()) {
         return Send(Response(this, &request, Status::BadRequest));
     }
-    if (context.onConnect && !context.onConnect(this)) {
+    if (context.onConnect && !context.onConnect(this, &request)) {
         return false;
     }
     return WebSocketHandshake(&request);
@@ -312,7 +326,7 @@ void Connection::Linger() {
         ::shutdown(socket_, SHUT_WR);
     }
     constexpr size_t kMaxDrain = 64u * 1024 * 1024;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     std::vector<char> sink(64 * 1024);
     size_t drained = 0;
     while (drained < kMaxDrain) {

@@ -5,7 +5,6 @@
 #include <openssl/ssl.h>
 #include <wx/buffer.h>
 #include <wx/string.h>
-#include <wx/thread.h>
 
 #include <atomic>
 #include <cstdint>
@@ -13,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "http/frame.h"
 #include "http/message.h"
@@ -30,12 +30,12 @@ class ConnectionData {
     virtual ~ConnectionData() = default;
 };
 
-class Connection : public wxThread {
+class Connection {
   public:
     static constexpr unsigned int kReadSize = 256 * 1024;
 
     Connection(Server* server, int socket, SSL_CTX* tls);
-    ~Connection() override;
+    virtual ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
@@ -77,8 +77,15 @@ class Connection : public wxThread {
     void SetData(std::unique_ptr<ConnectionData> data) { data_ = std::move(data); }
     ConnectionData* GetData() const { return data_.get(); }
 
+    // Starts the connection's thread (false when it could not be started);
+    // Wait joins it. std::thread keeps every hand-over visible to the thread
+    // sanitizer.
+    bool Run();
+    void Wait();
+
   protected:
-    ExitCode Entry() override;
+    // The thread body: reads and handles everything until the end.
+    void Entry();
 
   private:
     bool HandleRequest(const char* data, size_t length);
@@ -116,6 +123,7 @@ class Connection : public wxThread {
     size_t receivedStart_ = 0;
     std::optional<Message> fragments_;  // the data message in progress
     std::unique_ptr<ConnectionData> data_;
+    std::thread thread_;
 };
 
 }  // namespace http

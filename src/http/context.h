@@ -31,8 +31,8 @@ struct Context {
     std::function<void(Server*, Connection*)> onCloseConnection;
     // A request other than a WebSocket upgrade; true when it was answered.
     std::function<bool(Connection*, Request*)> onRequest;
-    // A complete upgrade request; false refuses it.
-    std::function<bool(Connection*)> onConnect;
+    // A complete upgrade request; false refuses it (the callback may answer it).
+    std::function<bool(Connection*, Request*)> onConnect;
     // The handshake answer has been sent.
     std::function<void(Connection*)> onReady;
     // A complete data message.

@@ -7,29 +7,15 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <wx/thread.h>
 
 #include <cerrno>
 #include <csignal>
+#include <system_error>
 
 #include "http/connection.h"
 #include "http/tls_settings.h"
 
 namespace http {
-
-class Server::AcceptThread : public wxThread {
-  public:
-    explicit AcceptThread(Server* server) : wxThread(wxTHREAD_JOINABLE), server_(server) {}
-
-  protected:
-    ExitCode Entry() override {
-        server_->AcceptLoop();
-        return nullptr;
-    }
-
-  private:
-    Server* server_;
-};
 
 Server::Server() {
     static std::once_flag once;
@@ -86,9 +72,9 @@ bool Server::Start(Context* context) {
         Release();
         return false;
     }
-    acceptThread_ = std::make_unique<AcceptThread>(this);
-    if (acceptThread_->Run() != wxTHREAD_NO_ERROR) {
-        acceptThread_.reset();
+    try {
+        acceptThread_ = std::thread([this] { AcceptLoop(); });
+    } catch (const std::system_error&) {
         Release();
         return false;
     }
@@ -163,7 +149,7 @@ void Server::AcceptLoop() {
             std::lock_guard<std::mutex> guard(mutex_);
             connections_.emplace(connection, connection);
         }
-        if (connection->Run() != wxTHREAD_NO_ERROR) {
+        if (!connection->Run()) {
             {
                 std::lock_guard<std::mutex> guard(mutex_);
                 connections_.erase(connection);
@@ -228,11 +214,10 @@ size_t Server::GetConnectionCount() const {
 
 bool Server::Stop() {
     stopping_.store(true);
-    if (acceptThread_) {
+    if (acceptThread_.joinable()) {
         const char one = 1;
         [[maybe_unused]] const ssize_t n = write(wake_[1], &one, 1);
-        acceptThread_->Wait();
-        acceptThread_.reset();
+        acceptThread_.join();
     }
     // Nothing accepts any more: every connection left is closed and joined.
     ConnectionMap open;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -45,7 +46,6 @@ class Server {
 
   private:
     friend class Connection;
-    class AcceptThread;
 
     void AcceptLoop();
     // Called on a connection's own thread as its last act.
@@ -61,7 +61,7 @@ class Server {
     SSL_CTX* tls_ = nullptr;
     int wake_[2] = {-1, -1};  // wakes the accept thread: ended connections, Stop
     std::atomic<bool> stopping_{false};
-    std::unique_ptr<AcceptThread> acceptThread_;
+    std::thread acceptThread_;
 
     mutable std::mutex mutex_;  // guards connections_ and ended_
     ConnectionMap connections_;

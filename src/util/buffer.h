@@ -92,6 +92,10 @@ class BufferWriter {
     bool SetString(const wxString& text, int codePage);
     bool SetStringEx(const wxString& text, int codePage);
     bool SetLargeString(const wxString& text, int codePage);
+    // Raw bytes and big-endian integers, for frame headers around the fields.
+    void AppendBytes(const void* data, size_t length);
+    void AppendShort(std::uint16_t value);
+    void AppendInt(std::uint32_t value);
 
   private:
     bool Append(const unsigned char* prefix, unsigned int prefixSize, const std::string& bytes);

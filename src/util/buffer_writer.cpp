@@ -74,4 +74,23 @@ bool BufferWriter::SetLargeString(const wxString& text, int codePage) {
     return Append(prefix, 4, bytes);
 }
 
+void BufferWriter::AppendBytes(const void* data, size_t length) {
+    if (length > 0) {
+        m_buffer.AppendData(data, length);
+    }
+}
+
+void BufferWriter::AppendShort(std::uint16_t value) {
+    const unsigned char bytes[2] = {static_cast<unsigned char>(value >> 8),
+                                    static_cast<unsigned char>(value)};
+    AppendBytes(bytes, 2);
+}
+
+void BufferWriter::AppendInt(std::uint32_t value) {
+    const unsigned char bytes[4] = {
+        static_cast<unsigned char>(value >> 24), static_cast<unsigned char>(value >> 16),
+        static_cast<unsigned char>(value >> 8), static_cast<unsigned char>(value)};
+    AppendBytes(bytes, 4);
+}
+
 }  // namespace util

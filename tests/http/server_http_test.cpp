@@ -74,11 +74,11 @@ TEST_P(HttpTest, OversizedHeadsGetThe400PageAndTheConnectionEnds) {
         ASSERT_TRUE(harness.Connect(client));
         const std::string request =
             "GET / HTTP/1.1\r\nX-Big: " + std::string(c.size, 'a') + "\r\n\r\n";
-        // The server answers before reading everything: write on the side.
-        std::thread writer([&] { client.SendRaw(request); });
+        // The server answers after the first 64 KiB and then drains the rest.
+        client.SendRaw(request);
+        client.ShutdownWrite();
         std::string answer;
         EXPECT_TRUE(client.ReadUntilClosed(answer)) << c.name;
-        writer.join();
         EXPECT_EQ(answer.rfind("HTTP/1.1 400 Bad Request\r\n", 0), 0u) << c.name;
         EXPECT_NE(answer.find("<h1>400 - Bad Request</h1>"), std::string::npos) << c.name;
     }

@@ -2,8 +2,10 @@
 // thread, string conversion or file helper of the toolkit is used.
 #include <gtest/gtest.h>
 #include <wx/init.h>
+#include <wx/log.h>
 
 #include <csignal>
+#include <thread>
 
 int main(int argc, char** argv) {
     // A peer that goes away must surface as a failed write, not kill the run.
@@ -13,5 +15,9 @@ int main(int argc, char** argv) {
     if (!initializer.IsOk()) {
         return 2;
     }
+    // The logger creates its per-thread state lazily behind function-local
+    // statics inside the (uninstrumented) toolkit; the thread sanitizer cannot
+    // see those guards, so create the state once before test threads log.
+    std::thread([] { wxLog::IsEnabled(); }).join();
     return RUN_ALL_TESTS();
 }

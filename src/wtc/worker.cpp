@@ -1,0 +1,154 @@
+#include "wtc/worker.h"
+
+#include <wx/log.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include "util/buffer.h"
+#include "util/text_encoding.h"
+#include "wtc/dispatch.h"
+#include "wtc/session.h"
+
+namespace {
+std::atomic<int> sLiveWorkers{0};
+}
+
+bool Worker::IsExitFrame(const wxMemoryBuffer& frame) {
+    return frame.GetDataLen() == 4 && memcmp(frame.GetData(), "EXIT", 4) == 0;
+}
+
+Worker::Worker(http::Connection* connection, unsigned short id)
+    : connection_(connection), id_(id) {}
+
+Worker::~Worker() = default;
+
+int Worker::LiveCount() {
+    return sLiveWorkers.load();
+}
+
+bool Worker::Start() {
+    std::shared_ptr<Worker> self = shared_from_this();
+    ++sLiveWorkers;
+    try {
+        std::thread([self] {
+            self->Entry();
+            --sLiveWorkers;
+        }).detach();
+    } catch (const std::system_error&) {
+        --sLiveWorkers;
+        return false;
+    }
+    return true;
+}
+
+void Worker::Post(const wxMemoryBuffer& frame) {
+    Push(std::string(static_cast<const char*>(frame.GetData()), frame.GetDataLen()));
+}
+
+void Worker::Push(std::string frame) {
+    {
+        std::lock_guard<std::mutex> guard(queueMutex_);
+        queue_.push_back(std::move(frame));
+    }
+    queueChanged_.notify_one();
+}
+
+std::string Worker::Take() {
+    std::unique_lock<std::mutex> lock(queueMutex_);
+    queueChanged_.wait(lock, [this] { return !queue_.empty(); });
+    std::string frame = std::move(queue_.front());
+    queue_.pop_front();
+    return frame;
+}
+
+bool Worker::HasConnection() const {
+    std::lock_guard<std::mutex> guard(connectionMutex_);
+    return connection_ != nullptr;
+}
+
+bool Worker::Send(const http::Message& message) {
+    std::lock_guard<std::mutex> guard(connectionMutex_);
+    return connection_ != nullptr && connection_->Send(message);
+}
+
+bool Worker::WithSession(const std::function<void(http::Connection&, wtc::Session&)>& fn) {
+    std::lock_guard<std::mutex> guard(connectionMutex_);
+    wtc::Session* session = wtc::wtcGetSession(connection_);
+    if (session == nullptr) {
+        return false;
+    }
+    fn(*connection_, *session);
+    return true;
+}
+
+void Worker::Close() {
+    {
+        std::lock_guard<std::mutex> guard(connectionMutex_);
+        if (connection_ != nullptr) {
+            if (wtc::Session* session = wtc::wtcGetSession(connection_)) {
+                session->RemoveWorker(id_, this);
+            }
+            connection_ = nullptr;
+        }
+    }
+    Push(std::string("EXIT", 4));
+}
+
+std::string Worker::EncodeString(const wxString& text) const {
+    return util::EncodeSessionString(codePage_, text);
+}
+
+wxString Worker::DecodeString(const char* text) const {
+    return util::DecodeSessionString(codePage_, text);
+}
+
+void Worker::Entry() {
+    for (;;) {
+        const std::string bytes = Take();
+        if (bytes == "EXIT" || !HasConnection()) {
+            break;
+        }
+        wxMemoryBuffer frame(bytes.size());
+        frame.AppendData(bytes.data(), bytes.size());
+        if (!HandleFrame(frame)) {
+            break;
+        }
+    }
+    Finish();
+}
+
+bool Worker::HandleFrame(const wxMemoryBuffer& frame) {
+    int protocol = 0;
+    if (!WithSession(
+            [&](http::Connection&, wtc::Session& s) { protocol = s.GetProtocolVersion(); })) {
+        return false;
+    }
+    util::BufferReader reader(frame, protocol == 1 ? 2 : 0);
+    http::Message answer(http::Message::Binary);
+    util::BufferWriter writer(answer.GetData());
+    if (protocol == 1) {
+        writer.AppendShort(id_);
+    }
+    if (!wtcParseMessage(this, reader, writer)) {
+        return true;
+    }
+    // Lost the connection during the command: end without answering.
+    std::lock_guard<std::mutex> guard(connectionMutex_);
+    if (connection_ == nullptr) {
+        return false;
+    }
+    connection_->Send(answer);
+    return true;
+}
+
+void Worker::Finish() {
+    std::lock_guard<std::mutex> guard(connectionMutex_);
+    if (connection_ != nullptr) {
+        if (wtc::Session* session = wtc::wtcGetSession(connection_)) {
+            session->RemoveWorker(id_, this);
+        }
+        connection_ = nullptr;
+    }
+}

@@ -1,0 +1,80 @@
+// The per-session executor: a thread with a queue of command frames, run one
+// at a time; and the holder of the state that command families keep between
+// commands (text encoding, and later printer state, transfer and listing slots).
+#pragma once
+
+#include <wx/buffer.h>
+#include <wx/string.h>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "http/connection.h"
+#include "http/message.h"
+
+namespace wtc {
+class Session;
+}
+
+class Worker : public std::enable_shared_from_this<Worker> {
+  public:
+    // The frame that ends a worker when it reaches the front of its queue.
+    static bool IsExitFrame(const wxMemoryBuffer& frame);
+
+    Worker(http::Connection* connection, unsigned short id);
+    virtual ~Worker();
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+
+    // Starts the worker's detached thread; the thread keeps the worker alive
+    // until it ends. False when the thread could not be started.
+    bool Start();
+    // Queues a copy of the frame's bytes.
+    void Post(const wxMemoryBuffer& frame);
+    // Detaches the worker from its connection and tells its thread to end. A
+    // command that is running finishes, but its answer is not sent. When Close
+    // returns, the worker no longer touches the connection.
+    virtual void Close();
+
+    unsigned short GetId() const { return id_; }
+    bool HasConnection() const;
+    // Sends a message on the connection while the worker still has one.
+    bool Send(const http::Message& message);
+    // Runs fn with the connection and its session while the worker still has
+    // them (the connection cannot go away meanwhile); false otherwise.
+    bool WithSession(const std::function<void(http::Connection&, wtc::Session&)>& fn);
+
+    // The session text encoding: 0 (local) at start, 65001 (UTF-8).
+    int GetCodePage() const { return codePage_; }
+    void SetCodePage(int codePage) { codePage_ = codePage; }
+    std::string EncodeString(const wxString& text) const;
+    wxString DecodeString(const char* text) const;
+
+    // Workers whose threads are still running, process-wide.
+    static int LiveCount();
+
+  protected:
+    // The thread body: takes frames until the exit frame or a lost connection.
+    void Entry();
+
+  private:
+    void Push(std::string frame);
+    std::string Take();
+    // Handles one frame; false when the worker must end.
+    bool HandleFrame(const wxMemoryBuffer& frame);
+    void Finish();
+
+    mutable std::mutex connectionMutex_;  // guards connection_ and every use of it
+    http::Connection* connection_;
+    const unsigned short id_;
+    // Frames as plain bytes: the toolkit's buffers count their references
+    // without atomics and must not cross threads.
+    std::mutex queueMutex_;
+    std::condition_variable queueChanged_;
+    std::deque<std::string> queue_;
+    int codePage_ = 0;
+};
