@@ -7,12 +7,11 @@
 #include "service/instance.h"
 #include "service/ports.h"
 #include "service/session.h"
+#include "ui/settings.h"
 #include "wtc/listening.h"
 #include "wtc/protocol_words.h"
 
 void _wtcRequestExit();
-
-bool g_allowUnsecure = false;
 
 // True for "127.0.0.1" and "localhost", with or without a port.
 bool _wtcIsLocalHost(const wxString& host) {
@@ -90,7 +89,12 @@ wxString Discover(http::Connection* connection, http::Request* request) {
     if (!IsCallbackName(callback)) {
         return wxString();
     }
-    const unsigned sid = getSidFromPid(getPidFromPort(connection->GetPeerPort()));
+    // A caller whose process cannot be found belongs to no known session.
+    const unsigned pid = getPidFromPort(connection->GetPeerPort());
+    if (pid == kNoId) {
+        return wxString();
+    }
+    const unsigned sid = getSidFromPid(pid);
     std::map<unsigned short, INSTANCE> instances;
     wtcLoadInstances(instances);
     for (const auto& [sslport, instance] : instances) {

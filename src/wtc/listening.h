@@ -33,10 +33,6 @@ void wtcSetSessionOpener(wtcSessionOpener opener);
 // on its messages are command frames for its workers.
 void wtcAdmitSession(http::Connection* connection, int protocolVersion);
 
-// Whether outdated servers are allowed (discovery then answers the plain port
-// to callers on the plain server).
-extern bool g_allowUnsecure;
-
 // The server callbacks.
 void _wtcOpenConnectionHandler(http::Server* server, http::Connection* connection);
 void _wtcCloseConnectionHandler(http::Server* server, http::Connection* connection);

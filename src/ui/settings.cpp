@@ -1,0 +1,223 @@
+#include "ui/settings.h"
+
+#include <wx/fileconf.h>
+#include <wx/log.h>
+#include <wx/tokenzr.h>
+#include <wx/uri.h>
+
+#include <algorithm>
+
+bool g_allowUnsecure = false;
+
+namespace ui {
+
+namespace {
+
+// Built-in defaults of the two shared handshake keys; an administrator can
+// replace them in the per-user or the system-wide file.
+const char kDefaultIdentifiedKey[] =
+    "wE1ag7r6fbktmbriGunrKU1FtlwQXEMFyOdfezEIky611nXykXahESKMnrYJM3BdzrWoHJ9TPk1a4KY3heXYKMUpW6iM"
+    "yiaS5rXCz8BezUHKwg0CU9B2iYYAsxncCOhZLAhGmFwTNvpJwh5RYcwl92zLnd82TlAxTa7KjVzBAdq8PzCng4TyhyTr"
+    "ND41KtRhYhIUtyAligFENqq1gwSatxF7A378fJGCT8cB8xWRrhWz52gw6EzwvDZW9VAa2kL6";
+const char kDefaultAnonymousKey[] =
+    "KDSQn8tFvNgIliP8P43csnbYwEKvWQubmMGCAuJZ8OILS11PaOJMZS1iMUPzRMZcu92eqdlRGRYlHTCjIVqYeh78rrJh"
+    "cd0OhDcgB5tF93gsyHeRb5cT5vZ3dFad3vXGaQCUssy9CgCBT1hiS09xGaWeQ72OAhwX5jWSzvYGLwqdTV4CTY4FmeFa"
+    "fsS9iY7DW7ATtxbBFZgoHd8eGn7LsEF3TqDO78mJFIJAXTzi7GR3ZQ5V0Ngyf3nPciFLkVkd";
+
+const char kPairingsKey[] = "Huxj88hA";
+// Beside the pairing list (whose format stays as it is): the origin each
+// pairing was granted to, as "id=origin;" with both parts percent-encoded.
+const char kPairingOriginsKey[] = "PairingOrigins";
+
+wxString Escape(const wxString& text) {
+    wxString out;
+    for (wxUniChar c : text) {
+        if (c == '%' || c == ';' || c == '=') {
+            out << wxString::Format("%%%02X", static_cast<unsigned>(c.GetValue()));
+        } else {
+            out << c;
+        }
+    }
+    return out;
+}
+
+wxString Unescape(const wxString& text) {
+    return wxURI::Unescape(text);
+}
+
+std::string ReadKey(wxFileConfig& store, const char* key, const char* fallback) {
+    wxString value;
+    if (!store.Read(key, &value) || value.empty()) {
+        return fallback;
+    }
+    return std::string(value.utf8_str());
+}
+
+}  // namespace
+
+Settings& Settings::Get() {
+    static Settings settings;
+    return settings;
+}
+
+void Settings::Read(const wxString& localFile, const wxString& globalFile) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (!store_) {
+        store_ = std::make_unique<wxFileConfig>("Quorix", "Vantrel", localFile, globalFile,
+                                                wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE);
+    }
+    wxFileConfig& store = *store_;
+    logLevel_ = static_cast<unsigned long>(store.ReadLong("LogLevel", 1));
+    wxLog::SetLogLevel(logLevel_);
+    logOnFile_ = store.ReadBool("LogOnFile", false);
+    logFileName_ = store.Read("LogFileName", wxString());
+    if (store.HasEntry("ClientCertificate")) {
+        clientCertificate_ = store.Read("ClientCertificate", wxString());
+        store.DeleteEntry("ClientCertificate", true);
+    } else {
+        clientCertificate_ = store.Read("wVvHW8c8", wxString());
+    }
+
+    // "a;b;a;" gives a and b; ";a" gives an empty entry and a: empty pieces
+    // are kept except the one after a final separator.
+    pairings_.clear();
+    const wxString list = store.Read(kPairingsKey, wxString());
+    wxStringTokenizer pieces(list, ";", wxTOKEN_RET_EMPTY_ALL);
+    std::vector<wxString> ids;
+    while (pieces.HasMoreTokens()) {
+        ids.push_back(pieces.GetNextToken());
+    }
+    if (!ids.empty() && list.EndsWith(";")) {
+        ids.pop_back();
+    }
+    for (const wxString& id : ids) {
+        if (std::none_of(pairings_.begin(), pairings_.end(),
+                         [&](const Pairing& p) { return p.id == id; })) {
+            pairings_.push_back({id, wxString()});
+        }
+    }
+    wxStringTokenizer origins(store.Read(kPairingOriginsKey, wxString()), ";");
+    while (origins.HasMoreTokens()) {
+        const wxString entry = origins.GetNextToken();
+        const wxString id = Unescape(entry.BeforeFirst('='));
+        for (Pairing& p : pairings_) {
+            if (p.id == id) {
+                p.origin = Unescape(entry.AfterFirst('='));
+            }
+        }
+    }
+    allowMultiPairing_ = store.ReadBool("gkA3vL8d", false);
+    plainPort_ = static_cast<unsigned short>(store.ReadLong("H8xHpsPf", 8081));
+    tlsPort_ = static_cast<unsigned short>(store.ReadLong("DkWAqysE", 8444));
+    unsafeOffered_ = store.HasEntry("EnableUnsafe");
+    identifiedKey_ = ReadKey(store, "IdentifiedServerKey", kDefaultIdentifiedKey);
+    anonymousKey_ = ReadKey(store, "AnonymousServerKey", kDefaultAnonymousKey);
+}
+
+bool Settings::Write() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (!store_) {
+        return false;
+    }
+    wxFileConfig& store = *store_;
+    wxString list;
+    wxString origins;
+    for (const Pairing& p : pairings_) {
+        list << p.id << ";";
+        if (!p.origin.empty()) {
+            origins << Escape(p.id) << "=" << Escape(p.origin) << ";";
+        }
+    }
+    bool ok = store.Write("LogLevel", static_cast<long>(wxLog::GetLogLevel()));
+    ok = store.Write("LogOnFile", logOnFile_) && ok;
+    ok = store.Write("LogFileName", logFileName_) && ok;
+    ok = store.Write("wVvHW8c8", clientCertificate_) && ok;
+    ok = store.Write(kPairingsKey, list) && ok;
+    ok = store.Write("gkA3vL8d", allowMultiPairing_) && ok;
+    ok = store.Write(kPairingOriginsKey, origins) && ok;
+    return store.Flush() && ok;
+}
+
+void Settings::Close() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    store_.reset();
+    pairings_.clear();
+    allowMultiPairing_ = false;
+}
+
+unsigned short Settings::PlainPort() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return plainPort_;
+}
+
+unsigned short Settings::TlsPort() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return tlsPort_;
+}
+
+bool Settings::UnsafeOffered() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return unsafeOffered_;
+}
+
+std::string Settings::IdentifiedServerKey() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return identifiedKey_.empty() ? std::string(kDefaultIdentifiedKey) : identifiedKey_;
+}
+
+std::string Settings::AnonymousServerKey() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return anonymousKey_.empty() ? std::string(kDefaultAnonymousKey) : anonymousKey_;
+}
+
+unsigned long Settings::LogLevel() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return logLevel_;
+}
+
+wxString Settings::ClientCertificate() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return clientCertificate_;
+}
+
+std::vector<Pairing> Settings::Pairings() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return pairings_;
+}
+
+void Settings::AddPairing(const Pairing& pairing) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    for (Pairing& p : pairings_) {
+        if (p.id == pairing.id) {
+            p.origin = pairing.origin;
+            return;
+        }
+    }
+    pairings_.push_back(pairing);
+}
+
+void Settings::BindPairingOrigin(const wxString& id, const wxString& origin) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    for (Pairing& p : pairings_) {
+        if (p.id == id && p.origin.empty()) {
+            p.origin = origin;
+        }
+    }
+}
+
+void Settings::ClearPairings() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    pairings_.clear();
+}
+
+bool Settings::AllowMultiPairing() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return allowMultiPairing_;
+}
+
+void Settings::SetAllowMultiPairing(bool allow) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    allowMultiPairing_ = allow;
+}
+
+}  // namespace ui

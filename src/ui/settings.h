@@ -1,0 +1,73 @@
+// The agent's persistent settings (per-user file with a system-wide fallback)
+// and the process-wide values loaded from them. Connection threads (pairing)
+// and the main thread (tray, exit) use them at once, so every access is locked.
+#pragma once
+
+#include <wx/string.h>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class wxFileConfig;
+
+namespace ui {
+
+struct Pairing {
+    wxString id;      // the server's pairing identifier
+    wxString origin;  // the page origin it was granted to; empty: not bound yet
+};
+
+class Settings {
+  public:
+    static Settings& Get();
+
+    // Opens the store (application "Quorix", vendor "Vantrel", the per-user
+    // file in HOME and the read-only system-wide file) and loads every value.
+    // Explicit file names are for tests.
+    void Read(const wxString& localFile = wxString(), const wxString& globalFile = wxString());
+    // Writes the values back and flushes the store. False on failure.
+    bool Write();
+    // Forgets the store and every value (tests, shutdown).
+    void Close();
+
+    // Values read once at start.
+    unsigned short PlainPort() const;
+    unsigned short TlsPort() const;
+    bool UnsafeOffered() const;  // "EnableUnsafe" present
+    std::string IdentifiedServerKey() const;
+    std::string AnonymousServerKey() const;
+
+    unsigned long LogLevel() const;
+    wxString ClientCertificate() const;
+
+    // Pairings (the design's g_pairings), in the order they were added.
+    std::vector<Pairing> Pairings() const;
+    void AddPairing(const Pairing& pairing);
+    void BindPairingOrigin(const wxString& id, const wxString& origin);
+    void ClearPairings();
+
+    bool AllowMultiPairing() const;
+    void SetAllowMultiPairing(bool allow);
+
+  private:
+    mutable std::mutex mutex_;
+    std::unique_ptr<wxFileConfig> store_;
+    unsigned long logLevel_ = 1;
+    bool logOnFile_ = false;
+    wxString logFileName_;
+    wxString clientCertificate_;
+    std::vector<Pairing> pairings_;
+    bool allowMultiPairing_ = false;
+    unsigned short plainPort_ = 8081;
+    unsigned short tlsPort_ = 8444;
+    bool unsafeOffered_ = false;
+    std::string identifiedKey_;
+    std::string anonymousKey_;
+};
+
+}  // namespace ui
+
+// Servers that do not identify themselves are admitted (tray switch; never
+// stored).
+extern bool g_allowUnsecure;
