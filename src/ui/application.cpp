@@ -1,26 +1,199 @@
-// The desktop program's application object. Start-up wiring (settings,
-// listening, tray) grows here; for now it proves that the headless core links
-// into the GUI program and that the event loop starts and ends cleanly.
-#include <wx/app.h>
-#include <wx/cmdline.h>
+#include "ui/application.h"
 
-#include "http/status.h"
+#include <sys/stat.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
+
+#include <cstdlib>
+
+#include "service/instance.h"
+#include "ui/async_call.h"
+#include "ui/command_line.h"
+#include "ui/settings.h"
+#include "util/certificate.h"
+#include "wtc/listening.h"
+#include "wtc/session_opening.h"
 
 namespace ui {
 
-class Application : public wxApp {
-  public:
-    bool OnInit() override {
-        // "--exit" starts and ends at once: a smoke check of the whole binary.
-        for (int i = 1; i < argc; ++i) {
-            if (argv[i] == "--exit") {
-                return false;
-            }
-        }
-        wxLogDebug("%s", http::Status(http::Status::OK).GetDescription());
-        return true;
+namespace {
+
+void Warn(const wxString& text) {
+    wxMessageBox(text, "Quorix", wxOK | wxICON_WARNING);
+}
+
+void OnTerminateSignal(int) {
+    wxGetApp().RequestExit();
+}
+
+}  // namespace
+
+bool Application::OnInit() {
+    wxImage::AddHandler(new wxPNGHandler);
+    wxLog::EnableLogging(false);
+    ReadConfig();
+    const unsigned short plainPort = Settings::Get().PlainPort();
+    const unsigned short tlsPort = Settings::Get().TlsPort();
+    if (!ProcessCommandLine(tlsPort)) {
+        return false;
     }
-};
+    wxSetEnv("ZNR_ACUTHINTYPE", "RENDERING");
+    PrepareWorkFolder();
+    certificateFile_ = util::getCertificateFileName(
+        false, util::UserFolders::FromEnvironment().CertificateFolder());
+    wxLog::EnableLogging(true);
+
+    // Worker threads reach the user interface only through these calls.
+    Bind(wxEVT_THREAD, &Application::OnEvtMessageBox, this, EVT_MESSAGE_BOX);
+    Bind(wxEVT_THREAD, &Application::OnEvtClipboard, this, EVT_CLIPBOARD);
+    Bind(wxEVT_THREAD, &Application::OnEvtFileDialog, this, EVT_FILE_DIALOG);
+    Bind(wxEVT_THREAD, &Application::OnEvtPrintImage, this, EVT_PRINT_IMAGE);
+    Bind(wxEVT_QUERY_END_SESSION, &Application::OnQueryEndSession, this);
+    AsyncCalls::Open();
+    SetDesk(std::make_shared<EventDesk>(this));
+
+    mainFrame_ = new wxFrame(nullptr, wxID_ANY, "Quorix", wxDefaultPosition, wxSize(0, 0),
+                             wxSTAY_ON_TOP | wxFRAME_NO_TASKBAR);
+    mainFrame_->Centre(wxBOTH);
+    mainFrame_->Show();
+
+    // Folders that tests point elsewhere; the defaults serve real desktops.
+    if (const char* folder = std::getenv("QUORIX_INSTANCE_DIR")) {
+        wtcSetInstanceFolder(folder);
+    }
+    wtcSetExitRequestHandler([this] { RequestExit(); });
+    wtcInstallSessionOpening();
+    if (!wtcStartListening("127.0.0.1", plainPort, tlsPort, certificateFile_.Path().c_str())) {
+        wtcStopListening();
+        return false;
+    }
+    listening_ = true;
+    wtcRegisterInstance();
+    SetSignalHandler(SIGTERM, OnTerminateSignal);
+    SetSignalHandler(SIGINT, OnTerminateSignal);
+    return true;
+}
+
+int Application::OnExit() {
+    wxLog::EnableLogging(false);
+    // Nobody answers questions any more: threads waiting for one get the
+    // cancel value, so stopping the servers can join their connections.
+    AsyncCalls::CloseAll();
+    SetDesk(nullptr);
+    if (listening_) {
+        wtcUnRegisterInstance();
+    }
+    wtcStopListening();
+    certificateFile_.Remove();
+    WriteConfig();
+    Settings::Get().Close();
+    return wxApp::OnExit();
+}
+
+void Application::ReadConfig() {
+    Settings::Get().Read();
+}
+
+void Application::WriteConfig() {
+    if (!Settings::Get().Write()) {
+        wxLogError("Impossibile salvare le impostazioni");
+    }
+}
+
+bool Application::SetAutoStart(bool) {
+    Warn("Funzione non implementata");
+    return false;
+}
+
+void Application::RequestExit() {
+    CallAfter([this] {
+        if (mainFrame_ != nullptr) {
+            mainFrame_->Destroy();
+            mainFrame_ = nullptr;
+        }
+        ExitMainLoop();
+    });
+}
+
+void Application::PrepareWorkFolder() {
+    const char* home = std::getenv("HOME");
+    wxString folder = wxString::Format("%s/Quorix/workdir", home != nullptr ? home : "");
+    if (!wxFileName::Mkdir(folder, 0777, wxPATH_MKDIR_FULL)) {
+        folder = wxFileName::GetTempDir();
+    }
+    if (folder.EndsWith("/") && folder.length() > 1) {
+        folder.RemoveLast();
+    }
+    wxSetEnv("QUORIX_WORKDIR", folder);
+}
+
+void Application::InstallCertificate() {
+    if (!util::CertificateInstallAllowed(std::getenv("QUORIX_INSTCERT"))) {
+        return;
+    }
+    const util::TrustResult result = util::installCACert(util::UserFolders::FromEnvironment());
+    if (result.noCertificate) {
+        Warn("Impossibile recuperare il certificato della CA");
+    }
+}
+
+void Application::InstallFirefoxCertificate() {
+    const util::UserFolders user = util::UserFolders::FromEnvironment();
+    const util::TemporaryFile ca = util::getCertificateFileName(true, user.CertificateFolder());
+    if (ca.Empty()) {
+        Warn("Impossibile recuperare il certificato della CA");
+        return;
+    }
+    util::Certificate::InstallFirefox(ca.Path(), user);
+}
+
+bool Application::ProcessCommandLine(unsigned short tlsPort) {
+    std::vector<wxString> arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments.push_back(argv[i]);
+    }
+    const CommandLine line = ParseCommandLine(arguments);
+    name_ = line.name;
+    number_ = line.number;
+    for (Option option : line.options) {
+        switch (option) {
+            case Option::AutoStartOn:
+                if (!SetAutoStart(true)) {
+                    Warn("Impossibile inserire Quorix in avvio automatico");
+                }
+                InstallCertificate();
+                break;
+            case Option::AutoStartOff:
+                if (!SetAutoStart(false)) {
+                    Warn("Impossibile rimuovere Quorix dall'avvio automatico");
+                }
+                break;
+            case Option::InstallCa:
+            case Option::InstallCaExit:
+                InstallCertificate();
+                break;
+            case Option::InstallCaFirefox:
+                InstallFirefoxCertificate();
+                break;
+            case Option::RestartAll:
+                wtcCloseAll(tlsPort, true);
+                break;
+            case Option::StopAll:
+                wtcCloseAll(tlsPort, false);
+                break;
+            case Option::Exit:
+                break;
+        }
+    }
+    return !line.endsStartUp;
+}
+
+void Application::OnQueryEndSession(wxCloseEvent& event) {
+    event.Veto(false);
+}
 
 }  // namespace ui
 

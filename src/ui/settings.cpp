@@ -25,14 +25,15 @@ const char kDefaultAnonymousKey[] =
     "fsS9iY7DW7ATtxbBFZgoHd8eGn7LsEF3TqDO78mJFIJAXTzi7GR3ZQ5V0Ngyf3nPciFLkVkd";
 
 const char kPairingsKey[] = "Huxj88hA";
-// Beside the pairing list (whose format stays as it is): the origin each
-// pairing was granted to, as "id=origin;" with both parts percent-encoded.
+// Beside the pairing list (whose format stays as it is): the origins each
+// pairing was granted to, as "id=origin,origin;" with every part
+// percent-encoded.
 const char kPairingOriginsKey[] = "PairingOrigins";
 
 wxString Escape(const wxString& text) {
     wxString out;
     for (wxUniChar c : text) {
-        if (c == '%' || c == ';' || c == '=') {
+        if (c == '%' || c == ';' || c == '=' || c == ',') {
             out << wxString::Format("%%%02X", static_cast<unsigned>(c.GetValue()));
         } else {
             out << c;
@@ -93,7 +94,7 @@ void Settings::Read(const wxString& localFile, const wxString& globalFile) {
     for (const wxString& id : ids) {
         if (std::none_of(pairings_.begin(), pairings_.end(),
                          [&](const Pairing& p) { return p.id == id; })) {
-            pairings_.push_back({id, wxString()});
+            pairings_.push_back({id, {}});
         }
     }
     wxStringTokenizer origins(store.Read(kPairingOriginsKey, wxString()), ";");
@@ -101,8 +102,12 @@ void Settings::Read(const wxString& localFile, const wxString& globalFile) {
         const wxString entry = origins.GetNextToken();
         const wxString id = Unescape(entry.BeforeFirst('='));
         for (Pairing& p : pairings_) {
-            if (p.id == id) {
-                p.origin = Unescape(entry.AfterFirst('='));
+            if (p.id != id) {
+                continue;
+            }
+            wxStringTokenizer granted(entry.AfterFirst('='), ",");
+            while (granted.HasMoreTokens()) {
+                p.origins.push_back(Unescape(granted.GetNextToken()));
             }
         }
     }
@@ -124,8 +129,12 @@ bool Settings::Write() {
     wxString origins;
     for (const Pairing& p : pairings_) {
         list << p.id << ";";
-        if (!p.origin.empty()) {
-            origins << Escape(p.id) << "=" << Escape(p.origin) << ";";
+        if (!p.origins.empty()) {
+            origins << Escape(p.id) << "=";
+            for (size_t i = 0; i < p.origins.size(); ++i) {
+                origins << (i > 0 ? "," : "") << Escape(p.origins[i]);
+            }
+            origins << ";";
         }
     }
     bool ok = store.Write("LogLevel", static_cast<long>(wxLog::GetLogLevel()));
@@ -185,22 +194,25 @@ std::vector<Pairing> Settings::Pairings() const {
     return pairings_;
 }
 
-void Settings::AddPairing(const Pairing& pairing) {
+void Settings::AddPairing(const wxString& id, const wxString& origin) {
     std::lock_guard<std::mutex> guard(mutex_);
-    for (Pairing& p : pairings_) {
-        if (p.id == pairing.id) {
-            p.origin = pairing.origin;
-            return;
-        }
+    auto it = std::find_if(pairings_.begin(), pairings_.end(),
+                           [&](const Pairing& p) { return p.id == id; });
+    if (it == pairings_.end()) {
+        pairings_.push_back({id, {}});
+        it = pairings_.end() - 1;
     }
-    pairings_.push_back(pairing);
+    if (!origin.empty() &&
+        std::find(it->origins.begin(), it->origins.end(), origin) == it->origins.end()) {
+        it->origins.push_back(origin);
+    }
 }
 
 void Settings::BindPairingOrigin(const wxString& id, const wxString& origin) {
     std::lock_guard<std::mutex> guard(mutex_);
     for (Pairing& p : pairings_) {
-        if (p.id == id && p.origin.empty()) {
-            p.origin = origin;
+        if (p.id == id && p.origins.empty() && !origin.empty()) {
+            p.origins.push_back(origin);
         }
     }
 }

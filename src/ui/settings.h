@@ -14,8 +14,8 @@ class wxFileConfig;
 namespace ui {
 
 struct Pairing {
-    wxString id;      // the server's pairing identifier
-    wxString origin;  // the page origin it was granted to; empty: not bound yet
+    wxString id;                    // the server's pairing identifier
+    std::vector<wxString> origins;  // page origins it was granted to; none: not bound yet
 };
 
 class Settings {
@@ -43,7 +43,9 @@ class Settings {
 
     // Pairings (the design's g_pairings), in the order they were added.
     std::vector<Pairing> Pairings() const;
-    void AddPairing(const Pairing& pairing);
+    // Adds the pairing, or grants one more origin to the stored one.
+    void AddPairing(const wxString& id, const wxString& origin);
+    // Binds a pairing that has no origin yet to this one.
     void BindPairingOrigin(const wxString& id, const wxString& origin);
     void ClearPairings();
 

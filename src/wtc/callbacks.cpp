@@ -84,12 +84,12 @@ bool _wtcConnectHandler(http::Connection* connection, http::Request* request) {
         connection->Send(http::Response(connection, request, http::Status::BadRequest));
         return false;
     }
+    wtc::wtcCreateSession(connection)->origin = request->GetHeaders()["Origin"];
+    connection->SetMessageLimit(kOpeningMessageLimit);
     return true;
 }
 
 void _wtcReadyHandler(http::Connection* connection) {
-    wtc::wtcCreateSession(connection);
-    connection->SetMessageLimit(kOpeningMessageLimit);
     const wxString greeting = wxString::Format("{\"version\": \"%s\", \"platform\": \"%s\"}",
                                                wtc::kVersion, wtc::kPlatform);
     connection->Send(http::Message(greeting));

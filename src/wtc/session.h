@@ -22,6 +22,7 @@ class Session : public http::ConnectionData {
     // Session opening state; touched by the connection's own thread only.
     wxString challenge;
     wxString firstToken;
+    wxString origin;  // the upgrade request's Origin header
 
     bool IsAuthenticated() const { return authenticated_.load(); }
     void SetAuthenticated(bool value) { authenticated_.store(value); }

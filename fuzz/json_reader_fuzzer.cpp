@@ -1,0 +1,64 @@
+// Reads arbitrary texts with the JSON reader in both modes. Checks, besides
+// memory safety and termination: the written tree is one line and reads back
+// strictly, without errors, as the same tree, and writing it again gives the
+// same text; a text the strict mode accepts reads the same tolerantly.
+#include <cstdint>
+#include <cstdlib>
+
+#include <wx/strconv.h>
+#include <wx/string.h>
+
+#include "util/json.h"
+
+namespace {
+
+void _Check(bool condition) {
+    if (!condition) {
+        std::abort();
+    }
+}
+
+// UTF-8 when the bytes are valid UTF-8, otherwise one character per byte.
+wxString _ToText(const uint8_t* data, size_t size) {
+    const auto* bytes = reinterpret_cast<const char*>(data);
+    if (size == 0) {
+        return wxString();
+    }
+    wxString text = wxString::FromUTF8(bytes, size);
+    if (text.empty()) {
+        text = wxString(bytes, wxConvISO8859_1, size);
+    }
+    return text;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > 1u << 16) {
+        return 0;
+    }
+    const wxString text = _ToText(data, size);
+    using util::JsonReader;
+    using util::JsonValue;
+    using util::JsonWriter;
+
+    JsonValue trees[2];
+    int errors[2];
+    for (const bool tolerant : {true, false}) {
+        JsonValue& tree = trees[tolerant ? 0 : 1];
+        errors[tolerant ? 0 : 1] = JsonReader::Parse(text, tree, tolerant);
+        _Check(!tree.IsMissing());
+
+        const wxString written = JsonWriter::Write(tree);
+        _Check(written.Find('\n') == wxNOT_FOUND && written.Find('\r') == wxNOT_FOUND);
+        JsonValue again;
+        _Check(JsonReader::Parse(written, again, false) == 0);
+        _Check(again == tree);
+        _Check(JsonWriter::Write(again) == written);
+    }
+    _Check(errors[0] <= errors[1]);
+    if (errors[1] == 0) {
+        _Check(errors[0] == 0 && trees[0] == trees[1]);
+    }
+    return 0;
+}

@@ -1,0 +1,100 @@
+// The options every transfer of the client shares, and the rule that decides
+// which servers must prove who they are.
+#include <wx/log.h>
+
+#include <strings.h>
+#include <cstring>
+#include <string>
+
+#include "http/client.h"
+#include "wtc/protocol_words.h"
+
+namespace http::client {
+namespace {
+
+// Scheme and host of url as libcurl itself reads them (so that a user part
+// such as "https://127.0.0.1@example.com/" names example.com). False when
+// url does not parse.
+bool _UrlParts(const char* url, std::string& scheme, std::string& host) {
+    CURLU* parsed = curl_url();
+    if (parsed == nullptr) {
+        return false;
+    }
+    bool ok = false;
+    char* schemePart = nullptr;
+    char* hostPart = nullptr;
+    if (curl_url_set(parsed, CURLUPART_URL, url, CURLU_GUESS_SCHEME) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_SCHEME, &schemePart, 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_HOST, &hostPart, 0) == CURLUE_OK) {
+        scheme = schemePart;
+        host = hostPart;
+        ok = true;
+    }
+    curl_free(schemePart);
+    curl_free(hostPart);
+    curl_url_cleanup(parsed);
+    return ok;
+}
+
+// Runs before each request of a transfer that started at a loopback URL,
+// after the connection is made: such a transfer skips the certificate checks,
+// so a redirection must not take it to an unchecked TLS server elsewhere
+// before the request (headers, upload) goes out.
+int _LoopbackOnly(void* handle, char*, char*, int, int) {
+    char* url = nullptr;
+    if (curl_easy_getinfo(static_cast<CURL*>(handle), CURLINFO_EFFECTIVE_URL, &url) != CURLE_OK ||
+        url == nullptr) {
+        return CURL_PREREQFUNC_ABORT;
+    }
+    std::string scheme, host;
+    if (!_UrlParts(url, scheme, host)) {
+        return CURL_PREREQFUNC_ABORT;
+    }
+    if (strcasecmp(scheme.c_str(), "https") == 0 && !_IsLoopbackUrl(url)) {
+        wxLogError("Redirezione verso un server non verificato rifiutata: %s", url);
+        return CURL_PREREQFUNC_ABORT;
+    }
+    return CURL_PREREQFUNC_OK;
+}
+
+}  // namespace
+
+bool _IsLoopbackUrl(const char* url) {
+    std::string scheme, host;
+    if (url == nullptr || !_UrlParts(url, scheme, host)) {
+        return false;
+    }
+    return host == "127.0.0.1" || strcasecmp(host.c_str(), "localhost") == 0;
+}
+
+curl_slist* _PrepareHandle(CURL* curl, const char* url, const char* header) {
+    static const std::string userAgent = std::string("Quorix ") + wtc::kVersion;
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, userAgent.c_str());
+    curl_easy_setopt(curl, CURLOPT_URL, url);
+    // Worker threads run transfers: libcurl must not use signals.
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+
+    // The system's trust store checks every server except this machine's own
+    // loopback ones, whose certificates no public authority signs.
+    if (_IsLoopbackUrl(url)) {
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
+        curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, _LoopbackOnly);
+        curl_easy_setopt(curl, CURLOPT_PREREQDATA, curl);
+    } else {
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    }
+
+    curl_slist* headers = nullptr;
+    if (header != nullptr) {
+        headers = curl_slist_append(nullptr, header);
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    }
+    return headers;
+}
+
+}  // namespace http::client

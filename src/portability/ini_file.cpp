@@ -1,0 +1,228 @@
+#include "portability/ini_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <wx/log.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "portability/ini_line.h"
+#include "portability/ini_store.h"
+
+namespace {
+
+using util::IniLine;
+
+const char* _Shown(const char* text) {
+    return text != nullptr ? text : "(null)";
+}
+
+void _LogCall(const char* section, const char* key, const char* defaultValue, const char* path,
+              bool isWriteMode) {
+    wxLogDebug(
+        "ReadWriteIniKeyValue, lpSection:'%s', lpKey:'%s', lpDefaultValue:'%s', "
+        "szPathAndFile:'%s', isWriteMode:%s",
+        _Shown(section), _Shown(key), _Shown(defaultValue), _Shown(path),
+        isWriteMode ? "true" : "false");
+}
+
+// Opens the file (read-only, or read-write and created when missing) and reads
+// all of it. Returns the open descriptor, or -1 after logging the failure.
+int _OpenIni(const char* path, bool forWrite, std::string* contents) {
+    int fd = -1;
+    if (path == nullptr) {
+        errno = EINVAL;
+    } else {
+        fd = forWrite ? ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666)
+                      : ::open(path, O_RDONLY | O_CLOEXEC);
+    }
+    char chunk[8192];
+    while (fd >= 0) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got > 0) {
+            contents->append(chunk, static_cast<std::size_t>(got));
+        } else if (got == 0) {
+            return fd;
+        } else if (errno != EINTR) {
+            const int error = errno;
+            ::close(fd);
+            fd = -1;
+            errno = error;
+        }
+    }
+    wxLogError("Errore '%s' in apertura file ini '%s'", std::strerror(errno), _Shown(path));
+    contents->clear();
+    return -1;
+}
+
+// Where the search for a section and key ended, and what it collected.
+struct IniScan {
+    enum class Stop { kEnd, kHeader, kKey };
+    Stop stop = Stop::kEnd;
+    bool sectionFound = false;
+    std::string names;  // listing: each name followed by a zero byte
+    // The line where the search stopped (kHeader, kKey) and its parse.
+    std::size_t lineBegin = 0;
+    std::size_t lineNext = 0;
+    std::string_view lineText;
+    IniLine line;
+};
+
+// Finds the key in the section, or lists the section names (null section) or
+// the key names of the section (null key).
+IniScan _ScanIni(std::string_view text, const char* section, const char* key, bool skipLeading,
+                 bool cutTrailing) {
+    IniScan scan;
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        const std::size_t feed = text.find('\n', begin);
+        const std::size_t end = feed == std::string_view::npos ? text.size() : feed;
+        const std::size_t next = feed == std::string_view::npos ? text.size() : feed + 1;
+        const std::string_view lineText = text.substr(begin, end - begin);
+        IniLine line = util::ParseIniLine(lineText, skipLeading, cutTrailing);
+        const bool header = line.kind == IniLine::Kind::kHeader;
+        const bool entry = line.kind == IniLine::Kind::kEntry;
+        if (!scan.sectionFound) {
+            if (header && section == nullptr) {
+                scan.names.append(line.name).push_back('\0');
+            } else if (header && line.name == section) {
+                scan.sectionFound = true;
+            }
+        } else if (header || (entry && key != nullptr && line.name == key)) {
+            scan.stop = header ? IniScan::Stop::kHeader : IniScan::Stop::kKey;
+            scan.lineBegin = begin;
+            scan.lineNext = next;
+            scan.lineText = lineText;
+            scan.line = std::move(line);
+            return scan;
+        } else if (entry && key == nullptr) {
+            scan.names.append(line.name).push_back('\0');
+        }
+        begin = next;
+    }
+    return scan;
+}
+
+// Copies answer with its terminating zero when it is shorter than *size;
+// *size becomes its length, which is returned. Without a size the capacity of
+// result is unknown, so nothing is copied.
+unsigned _Answer(std::string_view answer, char* result, unsigned* size) {
+    const unsigned length =
+        answer.size() > UINT_MAX ? UINT_MAX : static_cast<unsigned>(answer.size());
+    if (size == nullptr) {
+        return length;
+    }
+    if (result != nullptr && answer.size() < *size) {
+        std::memcpy(result, answer.data(), answer.size());
+        result[answer.size()] = '\0';
+    }
+    *size = length;
+    return length;
+}
+
+// The new text of the file from the changed line on, and where it goes.
+std::string _NewTail(const std::string& text, const IniScan& scan, const char* section,
+                     const char* key, const std::string& stored, std::size_t* from) {
+    const std::string entry = std::string(key) + "=" + stored + "\r\n";
+    switch (scan.stop) {
+        case IniScan::Stop::kKey: {
+            *from = scan.lineBegin;
+            // The old line keeps everything but its value; a value that ran
+            // to the end of the line gets "\r\n".
+            const std::string_view before = scan.lineText.substr(0, scan.line.valueBegin);
+            const std::string_view after = scan.lineText.substr(scan.line.valueEnd);
+            std::string tail(before);
+            tail.append(stored);
+            // A backslash at the value's end would escape the comment's ";".
+            if (!stored.empty() && stored.back() == '\\' && !after.empty() && after[0] == ';') {
+                tail.push_back(' ');
+            }
+            tail.append(after).append(after.empty() ? "\r\n" : "\n");
+            return tail.append(text, scan.lineNext);
+        }
+        case IniScan::Stop::kHeader:
+            *from = scan.lineBegin;
+            return entry + text.substr(scan.lineBegin);
+        case IniScan::Stop::kEnd:
+            break;
+    }
+    *from = text.size();
+    // A last line without its line feed (ending in a bare carriage return or
+    // not) only gets the feed: "\r\n" would add a carriage return to it and
+    // so change the value of an entry there.
+    std::string tail = text.empty() || text.back() == '\n' ? "\r\n" : "\n";
+    if (!scan.sectionFound) {
+        tail.append("[").append(section).append("]\r\n");
+    }
+    return tail + entry;
+}
+
+bool _WriteIni(const char* section, const char* key, const char* value, const char* path,
+               bool skipLeading, bool cutTrailing) {
+    std::string stored;
+    if (section == nullptr || key == nullptr || value == nullptr ||
+        !util::IniStorable(section, key) || !util::EscapeIniValue(value, &stored)) {
+        wxLogError("Valore non scrivibile nel file ini '%s' - sezione: '%s', chiave: '%s'",
+                   _Shown(path), _Shown(section), _Shown(key));
+        return false;
+    }
+    std::string text;
+    const int fd = _OpenIni(path, true, &text);
+    if (fd < 0) {
+        return false;
+    }
+    const IniScan scan = _ScanIni(text, section, key, skipLeading, cutTrailing);
+    std::size_t from = 0;
+    const std::string tail = _NewTail(text, scan, section, key, stored, &from);
+    const bool storedOk = util::StoreIniTail(fd, from, tail, text.size(), ::ftruncate);
+    if (!storedOk) {
+        wxLogError("Errore '%s' in scrittura file ini '%s'", std::strerror(errno), path);
+    }
+    ::close(fd);
+    return storedOk;
+}
+
+}  // namespace
+
+unsigned ReadWriteIniKeyValue(const char* lpSection, const char* lpKey, const char* lpDefaultValue,
+                              const char* szPathAndFile, bool isWriteMode, char* result,
+                              unsigned* size, bool skipLeadingBlanks, bool cutTrailingBlanks) {
+    _LogCall(lpSection, lpKey, lpDefaultValue, szPathAndFile, isWriteMode);
+    if (isWriteMode) {
+        _WriteIni(lpSection, lpKey, lpDefaultValue, szPathAndFile, skipLeadingBlanks,
+                  cutTrailingBlanks);
+        return 0;
+    }
+    std::string text;
+    const int fd = _OpenIni(szPathAndFile, false, &text);
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    const IniScan scan = _ScanIni(text, lpSection, lpKey, skipLeadingBlanks, cutTrailingBlanks);
+    if (lpSection == nullptr || lpKey == nullptr) {
+        return _Answer(scan.names + '\0', result, size);
+    }
+    if (scan.stop == IniScan::Stop::kKey) {
+        return _Answer(scan.line.value, result, size);
+    }
+    return _Answer(lpDefaultValue != nullptr ? lpDefaultValue : "", result, size);
+}
+
+unsigned GetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue,
+                                  char* buffer, unsigned size, const char* file) {
+    unsigned limit = size;
+    return ReadWriteIniKeyValue(section, key, defaultValue, file, false, buffer, &limit, true,
+                                true);
+}
+
+bool WritePrivateProfileStringA(const char* section, const char* key, const char* value,
+                                const char* file) {
+    // The write mode of ReadWriteIniKeyValue, which answers 0 whatever happens;
+    // shared callers test this result the Windows way (non-zero on success).
+    _LogCall(section, key, value, file, true);
+    return _WriteIni(section, key, value, file, true, true);
+}

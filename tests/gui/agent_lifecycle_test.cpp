@@ -1,0 +1,84 @@
+// The real program under an X server with a fresh HOME: it listens, registers
+// itself, answers, greets WebSockets, and ends cleanly in every way it can be
+// asked to, leaving its settings written, its certificate copy gone and its
+// instance record removed.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+
+#include "gui/agent_process.h"
+#include "support/test_client.h"
+
+namespace gui_tests {
+namespace {
+
+using testing_support::Frame;
+using testing_support::TestClient;
+
+class AgentLifecycleTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!HaveDisplay()) {
+            GTEST_SKIP() << "no X display (scripts/test.sh starts Xvfb)";
+        }
+    }
+    void ExpectServing() {
+        for (bool tls : {false, true}) {
+            TestClient client;
+            ASSERT_TRUE(client.Connect(tls ? agent.boundTls : agent.boundPlain, tls));
+            ASSERT_TRUE(client.SendRaw("GET /ping HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+            const std::string answer = client.ReadResponse();
+            EXPECT_EQ(answer.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << answer;
+            EXPECT_EQ(answer.substr(answer.size() - 4), "pong");
+        }
+        TestClient ws;
+        ASSERT_TRUE(ws.Connect(agent.boundTls, true));
+        ASSERT_NE(ws.Upgrade().find(" 101 "), std::string::npos);
+        Frame greeting;
+        ASSERT_TRUE(ws.ReadFrame(greeting));
+        EXPECT_EQ(greeting.payload, "{\"version\": \"20180300\", \"platform\": \"LINUX\"}");
+    }
+    void ExpectCleanEnd(int status) {
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(agent.InstanceRecords(), "");
+        EXPECT_TRUE(agent.TempFolderEmpty());
+        const std::string settings = agent.SettingsFile();
+        for (const char* key : {"LogLevel=", "wVvHW8c8=", "Huxj88hA=", "gkA3vL8d="}) {
+            EXPECT_NE(settings.find(key), std::string::npos) << key << "\n" << settings;
+        }
+    }
+    AgentProcess agent;
+};
+
+TEST_F(AgentLifecycleTest, StartsServesAndEndsOnAStopRequestFromASecondProcess) {
+    ASSERT_TRUE(agent.Start());
+    EXPECT_GE(agent.boundPlain, agent.plainPort);
+    EXPECT_GE(agent.boundTls, agent.tlsPort);
+    ExpectServing();
+    // The certificate material is the user's own, with private modes.
+    const std::string folder = agent.home.File(".local/share/Quorix");
+    EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+    EXPECT_FALSE(agent.TempFolderEmpty());  // the server's certificate copy
+    const pid_t running = agent.pid;
+    EXPECT_NE(agent.Run({"--stop-all"}), -1);
+    ExpectCleanEnd(agent.WaitForExit(running));
+}
+
+TEST_F(AgentLifecycleTest, EndsCleanlyOnSigterm) {
+    ASSERT_TRUE(agent.Start());
+    ExpectServing();
+    const pid_t running = agent.pid;
+    ASSERT_EQ(kill(running, SIGTERM), 0);
+    ExpectCleanEnd(agent.WaitForExit(running));
+}
+
+TEST_F(AgentLifecycleTest, TheExitOptionEndsBeforeAnythingStarts) {
+    EXPECT_NE(agent.Run({"--exit"}), -1);
+    EXPECT_EQ(agent.InstanceRecords(), "");
+    EXPECT_TRUE(agent.TempFolderEmpty());
+}
+
+}  // namespace
+}  // namespace gui_tests

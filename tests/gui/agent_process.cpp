@@ -1,0 +1,147 @@
+#include "gui/agent_process.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "support/test_client.h"
+#include "support/wait.h"
+
+extern char** environ;
+
+namespace gui_tests {
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+unsigned short FreePort() {
+    int holder = -1;
+    const unsigned short port = testing_support::HoldFreePort(holder);
+    ::close(holder);
+    return port;
+}
+
+}  // namespace
+
+bool HaveDisplay() {
+    const char* display = std::getenv("DISPLAY");
+    return display != nullptr && *display != '\0';
+}
+
+AgentProcess::AgentProcess() {
+    // Two free ports far apart, so that the upward scans cannot collide.
+    plainPort = FreePort();
+    tlsPort = FreePort();
+    home.Write(".Quorix", "H8xHpsPf=" + std::to_string(plainPort) +
+                              "\nDkWAqysE=" + std::to_string(tlsPort) + "\n");
+}
+
+AgentProcess::~AgentProcess() {
+    if (pid > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
+pid_t AgentProcess::Spawn(const std::vector<std::string>& arguments,
+                          const std::vector<std::string>& environment) {
+    std::vector<std::string> args = {QUORIX_AGENT_PATH};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> env = {"HOME=" + home.Path(),
+                                    "QUORIX_INSTANCE_DIR=" + instances.Path(),
+                                    "TMPDIR=" + temp.Path(), "XDG_DATA_HOME=", "NO_AT_BRIDGE=1"};
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('='));
+        if (name != "HOME" && name != "TMPDIR" && name != "XDG_DATA_HOME" &&
+            name != "QUORIX_INSTANCE_DIR") {
+            env.push_back(entry);
+        }
+    }
+    env.insert(env.end(), environment.begin(), environment.end());
+    std::vector<char*> argv, envp;
+    for (std::string& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    for (std::string& e : env) {
+        envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
+    pid_t child = -1;
+    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) {
+        return -1;
+    }
+    return child;
+}
+
+bool AgentProcess::Start() {
+    pid = Spawn({});
+    if (pid <= 0) {
+        return false;
+    }
+    // Registered means listening: the record carries the bound ports.
+    const bool ready = testing_support::Eventually([&] {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            pid = -1;
+            return true;  // ended early; reported below
+        }
+        return InstanceRecords().size() == 24;
+    });
+    if (!ready || pid <= 0) {
+        return false;
+    }
+    const std::string record = InstanceRecords();
+    memcpy(&boundPlain, record.data() + 8, 2);
+    memcpy(&boundTls, record.data() + 10, 2);
+    return true;
+}
+
+int AgentProcess::WaitForExit(pid_t child) {
+    int status = 0;
+    const bool ended =
+        testing_support::Eventually([&] { return waitpid(child, &status, WNOHANG) == child; });
+    if (!ended) {
+        return -1;
+    }
+    if (child == pid) {
+        pid = -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+int AgentProcess::Run(const std::vector<std::string>& arguments,
+                      const std::vector<std::string>& environment) {
+    const pid_t child = Spawn(arguments, environment);
+    return child > 0 ? WaitForExit(child) : -1;
+}
+
+std::string AgentProcess::InstanceRecords() const {
+    return ReadFile(instances.File("nstncs"));
+}
+
+std::string AgentProcess::SettingsFile() const {
+    return ReadFile(home.File(".Quorix"));
+}
+
+bool AgentProcess::TempFolderEmpty() const {
+    return std::filesystem::is_empty(temp.Path());
+}
+
+}  // namespace gui_tests

@@ -1,0 +1,126 @@
+// The settings store: defaults, the legacy key's migration, the pairing list
+// rules, origins beside it, and the shared keys with their fallback.
+#include <gtest/gtest.h>
+#include <wx/log.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "support/temp_dir.h"
+#include "ui/settings.h"
+
+namespace {
+
+class SettingsTest : public ::testing::Test {
+  protected:
+    void TearDown() override { ui::Settings::Get().Close(); }
+    void Load(const std::string& local, const std::string& global = "") {
+        ui::Settings::Get().Close();
+        if (!local.empty()) {
+            dir.Write("local", local);
+        }
+        if (!global.empty()) {
+            dir.Write("global", global);
+        }
+        ui::Settings::Get().Read(wxString::FromUTF8(dir.File("local")),
+                                 wxString::FromUTF8(dir.File("global")));
+    }
+    std::string Saved() {
+        EXPECT_TRUE(ui::Settings::Get().Write());
+        std::ifstream in(dir.File("local"));
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    std::vector<wxString> Ids() {
+        std::vector<wxString> ids;
+        for (const ui::Pairing& p : ui::Settings::Get().Pairings()) {
+            ids.push_back(p.id);
+        }
+        return ids;
+    }
+    testing_support::TempDir dir;
+};
+
+TEST_F(SettingsTest, NoFileGivesTheDefaultsAndWritesTheKeysButNoPorts) {
+    Load("");
+    ui::Settings& settings = ui::Settings::Get();
+    EXPECT_EQ(settings.PlainPort(), 8081);
+    EXPECT_EQ(settings.TlsPort(), 8444);
+    EXPECT_EQ(settings.LogLevel(), 1u);
+    EXPECT_EQ(wxLog::GetLogLevel(), 1u);
+    EXPECT_TRUE(settings.Pairings().empty());
+    EXPECT_FALSE(settings.AllowMultiPairing());
+    EXPECT_FALSE(settings.UnsafeOffered());
+    EXPECT_EQ(Saved(),
+              "LogLevel=1\nLogOnFile=0\nLogFileName=\nwVvHW8c8=\nHuxj88hA=\ngkA3vL8d=0\n"
+              "PairingOrigins=\n");
+}
+
+TEST_F(SettingsTest, TheLegacyClientCertificateKeyMovesToItsNewName) {
+    Load("ClientCertificate=x\nwVvHW8c8=old\n");
+    EXPECT_EQ(ui::Settings::Get().ClientCertificate(), "x");
+    const std::string saved = Saved();
+    EXPECT_EQ(saved.find("ClientCertificate"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("wVvHW8c8=x\n"), std::string::npos) << saved;
+}
+
+TEST_F(SettingsTest, PairingListRules) {
+    struct Case {
+        const char* stored;
+        std::vector<wxString> ids;
+        const char* written;
+    } cases[] = {
+        {"a;b;a;", {"a", "b"}, "Huxj88hA=a;b;\n"},
+        {";a", {"", "a"}, "Huxj88hA=;a;\n"},
+        {"a", {"a"}, "Huxj88hA=a;\n"},
+        {"A;a;", {"A", "a"}, "Huxj88hA=A;a;\n"},
+        {"", {}, "Huxj88hA=\n"},
+    };
+    for (const Case& c : cases) {
+        Load(std::string("Huxj88hA=") + c.stored + "\n");
+        EXPECT_EQ(Ids(), c.ids) << c.stored;
+        EXPECT_NE(Saved().find(c.written), std::string::npos) << c.stored;
+    }
+}
+
+TEST_F(SettingsTest, OriginsAreKeptBesideThePairingsAndSurviveAReload) {
+    Load("Huxj88hA=srv-1;srv-2;\ngkA3vL8d=1\n");
+    EXPECT_TRUE(ui::Settings::Get().AllowMultiPairing());
+    const wxString odd = "https://a.example:8443/x;y=z,w%";
+    ui::Settings::Get().AddPairing("srv-1", "https://erp.example.com");
+    ui::Settings::Get().AddPairing("srv-1", odd);
+    ui::Settings::Get().AddPairing("srv-3", "http://localhost:3000");
+    ui::Settings::Get().BindPairingOrigin("srv-2", "https://first.example");
+    ui::Settings::Get().BindPairingOrigin("srv-2", "https://second.example");  // already bound
+    const std::string saved = Saved();
+    EXPECT_NE(saved.find("Huxj88hA=srv-1;srv-2;srv-3;\n"), std::string::npos) << saved;
+
+    Load("");  // the file written above
+    const std::vector<ui::Pairing> pairings = ui::Settings::Get().Pairings();
+    ASSERT_EQ(pairings.size(), 3u);
+    EXPECT_EQ(pairings[0].origins, (std::vector<wxString>{"https://erp.example.com", odd}));
+    EXPECT_EQ(pairings[1].origins, (std::vector<wxString>{"https://first.example"}));
+    EXPECT_EQ(pairings[2].origins, (std::vector<wxString>{"http://localhost:3000"}));
+}
+
+TEST_F(SettingsTest, SharedKeysComeFromTheFilesWithTheBuiltInsAsFallback) {
+    Load("");
+    const std::string identified = ui::Settings::Get().IdentifiedServerKey();
+    EXPECT_EQ(identified.size(), 256u);
+    EXPECT_EQ(identified.rfind("wE1ag7r6", 0), 0u);
+    EXPECT_EQ(ui::Settings::Get().AnonymousServerKey().rfind("KDSQn8tF", 0), 0u);
+    // The built-in values are never written into the user's file.
+    EXPECT_EQ(Saved().find("ServerKey"), std::string::npos);
+
+    // The system-wide file can replace them; the per-user file wins.
+    Load(
+        "IdentifiedServerKey=userKey\n",
+        "IdentifiedServerKey=siteKey\nAnonymousServerKey=siteAnon\nH8xHpsPf=9001\nEnableUnsafe=\n");
+    EXPECT_EQ(ui::Settings::Get().IdentifiedServerKey(), "userKey");
+    EXPECT_EQ(ui::Settings::Get().AnonymousServerKey(), "siteAnon");
+    EXPECT_EQ(ui::Settings::Get().PlainPort(), 9001);
+    EXPECT_TRUE(ui::Settings::Get().UnsafeOffered());
+}
+
+}  // namespace
