@@ -7,6 +7,7 @@
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
+#include <csignal>
 #include <cstdlib>
 
 #include "service/instance.h"
@@ -25,9 +26,21 @@ void Warn(const wxString& text) {
     wxMessageBox(text, "Quorix", wxOK | wxICON_WARNING);
 }
 
+std::atomic<bool> sExitRequested{false};
+
+// Only async-signal-safe work here: the exit timer does the rest.
 void OnTerminateSignal(int) {
-    wxGetApp().RequestExit();
+    sExitRequested.store(true);
 }
+
+class ExitTimer : public wxTimer {
+  public:
+    explicit ExitTimer(Application* app) : app_(app) {}
+    void Notify() override { app_->CheckExitFromTimer(); }
+
+  private:
+    Application* app_;
+};
 
 }  // namespace
 
@@ -47,13 +60,13 @@ bool Application::OnInit() {
     wxLog::EnableLogging(true);
 
     // Worker threads reach the user interface only through these calls.
-    Bind(wxEVT_THREAD, &Application::OnEvtMessageBox, this, EVT_MESSAGE_BOX);
-    Bind(wxEVT_THREAD, &Application::OnEvtClipboard, this, EVT_CLIPBOARD);
-    Bind(wxEVT_THREAD, &Application::OnEvtFileDialog, this, EVT_FILE_DIALOG);
-    Bind(wxEVT_THREAD, &Application::OnEvtPrintImage, this, EVT_PRINT_IMAGE);
+    deskEvents_.Bind(wxEVT_THREAD, &Application::OnEvtMessageBox, this, EVT_MESSAGE_BOX);
+    deskEvents_.Bind(wxEVT_THREAD, &Application::OnEvtClipboard, this, EVT_CLIPBOARD);
+    deskEvents_.Bind(wxEVT_THREAD, &Application::OnEvtFileDialog, this, EVT_FILE_DIALOG);
+    deskEvents_.Bind(wxEVT_THREAD, &Application::OnEvtPrintImage, this, EVT_PRINT_IMAGE);
     Bind(wxEVT_QUERY_END_SESSION, &Application::OnQueryEndSession, this);
     AsyncCalls::Open();
-    SetDesk(std::make_shared<EventDesk>(this));
+    SetDesk(std::make_shared<EventDesk>(&deskEvents_));
 
     mainFrame_ = new wxFrame(nullptr, wxID_ANY, "Quorix", wxDefaultPosition, wxSize(0, 0),
                              wxSTAY_ON_TOP | wxFRAME_NO_TASKBAR);
@@ -72,8 +85,13 @@ bool Application::OnInit() {
     }
     listening_ = true;
     wtcRegisterInstance();
-    SetSignalHandler(SIGTERM, OnTerminateSignal);
-    SetSignalHandler(SIGINT, OnTerminateSignal);
+    struct sigaction action {};
+    action.sa_handler = OnTerminateSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    exitTimer_ = std::make_unique<ExitTimer>(this);
+    exitTimer_->Start(100);
     return true;
 }
 
@@ -109,13 +127,34 @@ bool Application::SetAutoStart(bool) {
 }
 
 void Application::RequestExit() {
-    CallAfter([this] {
-        if (mainFrame_ != nullptr) {
-            mainFrame_->Destroy();
-            mainFrame_ = nullptr;
-        }
-        ExitMainLoop();
-    });
+    sExitRequested.store(true);
+    wxWakeUpIdle();
+}
+
+void Application::CheckExit() {
+    if (!sExitRequested.load() || exiting_) {
+        return;
+    }
+    // Threads waiting for an answer get their cancel value now.
+    AsyncCalls::CloseAll();
+    if (activeDialog_ != nullptr) {
+        activeDialog_->EndModal(wxID_CANCEL);
+        return;  // the next tick finds the dialog gone
+    }
+    exiting_ = true;
+    exitTimer_->Stop();
+    if (mainFrame_ != nullptr) {
+        mainFrame_->Destroy();
+        mainFrame_ = nullptr;
+    }
+    ExitMainLoop();
+}
+
+int Application::ShowModal(wxDialog& dialog) {
+    activeDialog_ = &dialog;
+    const int result = dialog.ShowModal();
+    activeDialog_ = nullptr;
+    return result;
 }
 
 void Application::PrepareWorkFolder() {

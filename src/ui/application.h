@@ -3,8 +3,11 @@
 #pragma once
 
 #include <wx/app.h>
+#include <wx/dialog.h>
 #include <wx/frame.h>
+#include <wx/timer.h>
 
+#include <atomic>
 #include <memory>
 
 #include "util/temporary_file.h"
@@ -21,8 +24,10 @@ class Application : public wxApp {
     void WriteConfig();
     // The Linux build has no auto-start: tells the user and returns false.
     bool SetAutoStart(bool enable);
-    // Asks the main loop to end (the agent's exit command); any thread.
+    // Asks the main loop to end (the agent's exit command); any thread, and
+    // signal handlers (it only sets a flag).
     void RequestExit();
+    void CheckExitFromTimer() { CheckExit(); }
 
   private:
     // Runs the command-line options; false when start-up must end here.
@@ -37,7 +42,22 @@ class Application : public wxApp {
     void OnEvtPrintImage(wxThreadEvent& event);
     void OnQueryEndSession(wxCloseEvent& event);
 
+    // Main thread, on every tick of exitTimer_: once exit was requested, closes
+    // an open dialog first (its nested loop must unwind), then ends the main
+    // loop. A timer fires in nested loops too, unlike queued events of a
+    // handler that is busy showing the dialog.
+    void CheckExit();
+    // Shows a dialog modally while remembering it, so that exit can close it.
+    int ShowModal(wxDialog& dialog);
+
+    // Receives the cross-thread calls. Kept apart from the application's own
+    // queue: while a call's dialog is open, the application must still get
+    // its own events (such as the exit request) from the nested loop.
+    wxEvtHandler deskEvents_;
     wxFrame* mainFrame_ = nullptr;
+    wxDialog* activeDialog_ = nullptr;
+    std::unique_ptr<wxTimer> exitTimer_;
+    bool exiting_ = false;
     util::TemporaryFile certificateFile_;
     wxString name_;
     long number_ = 0;

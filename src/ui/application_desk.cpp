@@ -6,6 +6,8 @@
 #include <wx/filedlg.h>
 #include <wx/image.h>
 #include <wx/msgdlg.h>
+// After msgdlg.h, which declares what the generic dialog builds on.
+#include <wx/generic/msgdlgg.h>
 #include <wx/print.h>
 
 #include "ui/application.h"
@@ -46,10 +48,25 @@ void Application::OnEvtMessageBox(wxThreadEvent& event) {
     if (!AsyncCalls::TakeRequest(event.GetExtraLong(), request)) {
         return;
     }
-    const int style = static_cast<int>(GetProperty<unsigned int>(request, "style", wxOK));
-    const int result = wxMessageBox(GetProperty<wxString>(request, "message", wxString()),
-                                    GetProperty<wxString>(request, "caption", "Quorix"),
-                                    style | wxCENTRE | wxSTAY_ON_TOP, nullptr);
+    const long style = static_cast<long>(GetProperty<unsigned int>(request, "style", wxOK));
+    // The toolkit's own dialog (not the native one), so that exit can close it.
+    wxGenericMessageDialog dialog(nullptr, GetProperty<wxString>(request, "message", wxString()),
+                                  GetProperty<wxString>(request, "caption", "Quorix"),
+                                  style | wxCENTRE | wxSTAY_ON_TOP);
+    int result = kDeskCancel;
+    switch (ShowModal(dialog)) {
+        case wxID_YES:
+            result = kDeskYes;
+            break;
+        case wxID_NO:
+            result = kDeskNo;
+            break;
+        case wxID_OK:
+            result = kDeskOk;
+            break;
+        default:
+            break;
+    }
     AsyncCalls::Finish(event.GetExtraLong(), result, wxString());
 }
 
@@ -116,14 +133,14 @@ void Application::OnEvtFileDialog(wxThreadEvent& event) {
         if (filter > 0) {
             dialog.SetFilterIndex(static_cast<int>(filter) - 1);
         }
-        if (dialog.ShowModal() == wxID_OK) {
+        if (ShowModal(dialog) == wxID_OK) {
             path = dialog.GetPath();
             result = 1;
         }
     } else if (type == 4) {
         wxDirDialog dialog(mainFrame_, title.empty() ? wxString(wxDirSelectorPromptStr) : title,
                            folder, wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
-        if (dialog.ShowModal() == wxID_OK) {
+        if (ShowModal(dialog) == wxID_OK) {
             path = dialog.GetPath();
             result = 1;
         }
