@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "protocol/families.h"
 #include "service/instance.h"
 #include "ui/async_call.h"
 #include "ui/command_line.h"
@@ -78,6 +79,7 @@ bool Application::OnInit() {
         wtcSetInstanceFolder(folder);
     }
     wtcSetExitRequestHandler([this] { RequestExit(); });
+    wtcRegisterFamilies();
     wtcInstallSessionOpening();
     if (!wtcStartListening("127.0.0.1", plainPort, tlsPort, certificateFile_.Path().c_str())) {
         wtcStopListening();
