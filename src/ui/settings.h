@@ -41,7 +41,7 @@ class Settings {
     unsigned long LogLevel() const;
     wxString ClientCertificate() const;
 
-    // Pairings (the design's g_pairings), in the order they were added.
+    // Pairings (g_pairings), in the order they were added.
     std::vector<Pairing> Pairings() const;
     // Adds the pairing, or grants one more origin to the stored one.
     void AddPairing(const wxString& id, const wxString& origin);

@@ -17,18 +17,6 @@
 namespace gui_tests {
 namespace {
 
-std::string Command(const std::string& command) {
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, pipe) != nullptr) {
-            output += buffer;
-        }
-        pclose(pipe);
-    }
-    return output;
-}
-
 class AgentCertificateTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -37,9 +25,9 @@ class AgentCertificateTest : public ::testing::Test {
         }
         database = agent.home.File(".pki/nssdb");
         std::filesystem::create_directories(database);
-        Command("certutil -N -d sql:" + database + " --empty-password 2>&1");
+        RunCommand("certutil -N -d sql:" + database + " --empty-password 2>&1");
     }
-    std::string Listing() { return Command("certutil -L -d sql:" + database + " 2>&1"); }
+    std::string Listing() { return RunCommand("certutil -L -d sql:" + database + " 2>&1"); }
     AgentProcess agent;
     std::string database;
 };

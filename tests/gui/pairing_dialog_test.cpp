@@ -17,21 +17,9 @@
 namespace gui_tests {
 namespace {
 
-std::string Command(const std::string& command) {
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, pipe) != nullptr) {
-            output += buffer;
-        }
-        pclose(pipe);
-    }
-    return output;
-}
-
 std::set<std::string> QuorixWindows() {
     std::set<std::string> windows;
-    std::istringstream lines(Command("xdotool search --name '^Quorix$' 2>/dev/null"));
+    std::istringstream lines(RunCommand("xdotool search --name '^Quorix$' 2>/dev/null"));
     for (std::string line; std::getline(lines, line);) {
         if (!line.empty()) {
             windows.insert(line);
@@ -78,7 +66,7 @@ TEST(PairingDialog, TheUserPressesYesInTheRealMessageBox) {
         return false;
     })) << "no message box appeared";
     // The question names the server; Yes is the default button.
-    Command("xdotool windowfocus --sync " + dialog + " key --clearmodifiers Return");
+    RunCommand("xdotool windowfocus --sync " + dialog + " key --clearmodifiers Return");
     ASSERT_EQ(replies.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     EXPECT_EQ(replies.get(), "WAITING,OK");
 
