@@ -7,6 +7,7 @@
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
+#include <clocale>
 #include <csignal>
 #include <cstdlib>
 
@@ -46,6 +47,9 @@ class ExitTimer : public wxTimer {
 }  // namespace
 
 bool Application::OnInit() {
+    // Code page 0 of a session is the user's local encoding: take the
+    // character type from the environment (numbers keep the "C" format).
+    setlocale(LC_CTYPE, "");
     wxImage::AddHandler(new wxPNGHandler);
     wxLog::EnableLogging(false);
     ReadConfig();

@@ -2,8 +2,11 @@
 
 #include <wx/log.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstring>
+#include <random>
 #include <thread>
 
 #include "util/buffer.h"
@@ -13,7 +16,16 @@
 
 namespace {
 std::atomic<int> sLiveWorkers{0};
+
+// A number from 1 to 65535, from one generator for the whole process.
+unsigned int _RandomSessionNumber() {
+    static std::mutex mutex;
+    static std::mt19937 generator{std::random_device{}()};
+    std::uniform_int_distribution<unsigned int> range(1, 65535);
+    std::lock_guard<std::mutex> guard(mutex);
+    return range(generator);
 }
+}  // namespace
 
 bool Worker::IsExitFrame(const wxMemoryBuffer& frame) {
     return frame.GetDataLen() == 4 && memcmp(frame.GetData(), "EXIT", 4) == 0;
@@ -102,6 +114,14 @@ std::string Worker::EncodeString(const wxString& text) const {
 
 wxString Worker::DecodeString(const char* text) const {
     return util::DecodeSessionString(codePage_, text);
+}
+
+wxString Worker::GetZNRPid() {
+    std::call_once(znrPidOnce_, [this] {
+        znrPid_ = wxString::Format("%lX%lX%X", static_cast<unsigned long>(::getpid()),
+                                   reinterpret_cast<unsigned long>(this), _RandomSessionNumber());
+    });
+    return znrPid_;
 }
 
 void Worker::Entry() {

@@ -54,6 +54,11 @@ class Worker : public std::enable_shared_from_this<Worker> {
     std::string EncodeString(const wxString& text) const;
     wxString DecodeString(const char* text) const;
 
+    // The session identifier given to started programs as "ZNR_PID": process
+    // id, worker address and a random number in upper-case hexadecimal,
+    // computed on the first call and the same for the worker's life.
+    wxString GetZNRPid();
+
     // Workers whose threads are still running, process-wide.
     static int LiveCount();
 
@@ -77,4 +82,6 @@ class Worker : public std::enable_shared_from_this<Worker> {
     std::condition_variable queueChanged_;
     std::deque<std::string> queue_;
     int codePage_ = 0;
+    std::once_flag znrPidOnce_;
+    wxString znrPid_;
 };

@@ -179,9 +179,6 @@ TEST_F(RealClipboard, CodePageZeroIsTheAgentsLocalEncoding) {
     // Under code page 0 the agent reads ISO-8859-1 (its locale here): the
     // byte E8 is an e with a grave accent, which xclip pastes as UTF-8.
     EXPECT_EQ(Ask(1, kClipboard, U16(2) + Str("perch\xE8 s\xEC")), kTrue);
-    EXPECT_EQ(Ask(90, kClipboard, U16(1)), "debug");
-    EXPECT_EQ(Shell("LC_ALL=C.UTF-8 xclip -selection clipboard -o 2>&1"), "debug");
-    EXPECT_EQ(Shell("xclip -selection clipboard -t TARGETS -o 2>&1"), "debug");
     EXPECT_EQ(Pasted(), "perch\xC3\xA8 s\xC3\xAC");
     // UTF-8 bytes under code page 0 are two characters each.
     EXPECT_EQ(Ask(2, kClipboard, U16(2) + Str("\xC3\xA8")), kTrue);

@@ -1,0 +1,36 @@
+// Starting local programs for the pages: the launcher that every family uses,
+// the end-of-copy notice to the client program, and the execution family.
+#pragma once
+
+class Worker;
+namespace util {
+class BufferReader;
+}
+
+// Launcher flag: the command runs in the background and the launcher answers
+// at once. The other flag bits only matter to the Windows build.
+inline constexpr int kExecNoWait = 0x0001;
+
+// Runs a command line the way a page writes it (placeholders, Windows-style
+// words, Windows program names) through the system shell. Returns the shell's
+// wait status (exit code n gives n * 256; 0 at once in the background), -1 for
+// a line without words or a shell that could not be started. With a worker
+// the program sees that session's identifier as "ZNR_PID".
+int wtcExecute(const char* commandLine, int flags, Worker* worker);
+
+// The platform launcher under the Windows build's signature: only wait
+// matters here; *exitCode receives wtcExecute's result.
+bool osExecute(const char* commandLine, unsigned short show, int* exitCode, const char* workDir,
+               bool wait, bool inheritHandles, bool useShell);
+
+// True when "SARNELO_RUVENA" is "ON" (any case): finished transfers are then
+// announced to the client program.
+bool tarvoEndCopyEnabled();
+// Runs "tarvo.exe -cmd endcopy,<path>" in the foreground and returns as
+// wtcExecute does. The path reaches the program as one argument, unchanged,
+// whatever characters it holds.
+int tarvoNotifyEndCopy(const char* path, Worker* worker);
+
+// Family 4: EXEC (1), BUILD ALIAS (2), SHELL (3). Returns a C-heap JSON text
+// (with its terminator counted in *length) or null for an unknown command.
+const char* wtcExecHandler(Worker* worker, util::BufferReader& reader, unsigned int* length);

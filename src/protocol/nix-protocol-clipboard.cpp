@@ -1,0 +1,58 @@
+#include "protocol/nix-protocol-clipboard.h"
+
+#include <wx/log.h>
+
+#include "protocol/answer_block.h"
+#include "ui/desk.h"
+#include "util/json.h"
+#include "wtc/worker.h"
+
+namespace {
+
+const char* _GetText(unsigned int* length) {
+    wxString text;
+    const bool read = ui::GetDesk()->Clipboard(ui::kClipboardRead, wxString(), text) == 1;
+    util::JsonValue answer = util::JsonValue::Object();
+    answer.Set("retCode", read);
+    if (read) {
+        answer.Set("text", text);
+    }
+    return answer_block::Json(answer, length);
+}
+
+const char* _SetText(Worker* worker, util::BufferReader& reader, unsigned int* length) {
+    wxString text;
+    if (!reader.GetString(&text, worker->GetCodePage())) {
+        return answer_block::Response(false, length);
+    }
+    wxString unused;
+    return answer_block::Response(ui::GetDesk()->Clipboard(ui::kClipboardWrite, text, unused) == 1,
+                                  length);
+}
+
+const char* _IsTextPresent(unsigned int* length) {
+    wxString unused;
+    return answer_block::Response(
+        ui::GetDesk()->Clipboard(ui::kClipboardTest, wxString(), unused) == 1, length);
+}
+
+}  // namespace
+
+const char* wtcClipboardHandler(Worker* worker, util::BufferReader& reader, unsigned int* length) {
+    *length = 0;
+    unsigned short command = 0;
+    if (!reader.GetInteger(&command)) {
+        return nullptr;
+    }
+    wxLogDebug("CLIPBOARD|%hu", command);
+    switch (command) {
+        case ui::kClipboardRead:
+            return _GetText(length);
+        case ui::kClipboardWrite:
+            return _SetText(worker, reader, length);
+        case ui::kClipboardTest:
+            return _IsTextPresent(length);
+        default:
+            return nullptr;
+    }
+}

@@ -1,0 +1,100 @@
+#include "protocol/nix-protocol-shell.h"
+
+#include <wx/cmdline.h>
+#include <wx/filename.h>
+#include <wx/mimetype.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "nix/nix-os.h"
+
+namespace {
+
+// Stands for the file name while the print command is expanded, so that the
+// path can then be put into one argument untouched by any quoting.
+const wxString kFileToken = "\x01QUORIX_FILE\x01";
+
+// The print command of the path's type as an argument vector; false with the
+// error text when there is none.
+bool _PrintCommand(const wxString& path, std::vector<std::string>* argv, wxString* error) {
+    // The MIME database is one process-wide object and not safe for threads.
+    static std::mutex mutex;
+    std::lock_guard<std::mutex> guard(mutex);
+    const wxString extension = wxFileName(path).GetExt();
+    std::unique_ptr<wxFileType> type(
+        extension.empty() ? nullptr : wxTheMimeTypesManager->GetFileTypeFromExtension(extension));
+    if (!type) {
+        *error = "Tipo di file sconosciuto";
+        return false;
+    }
+    wxString command;
+    if (!type->GetPrintCommand(&command, wxFileType::MessageParameters(kFileToken)) ||
+        command.empty()) {
+        *error = "Comando di stampa non disponibile";
+        return false;
+    }
+    for (wxString word : wxCmdLineParser::ConvertStringToArgs(command, wxCMD_LINE_SPLIT_UNIX)) {
+        word.Replace(kFileToken, path);
+        argv->push_back(std::string(word.utf8_str()));
+    }
+    if (argv->empty()) {
+        *error = "Comando di stampa non disponibile";
+        return false;
+    }
+    return true;
+}
+
+bool _IsWebAddress(const wxString& lower) {
+    for (const char* prefix : {"http://", "https://", "ftp://", "ftps://", "www.", "file://"}) {
+        if (lower.StartsWith(prefix)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+util::JsonValue _Result(bool ok, const wxString& error = wxString()) {
+    util::JsonValue answer = util::JsonValue::Object();
+    answer.Set("response", ok);
+    if (!ok) {
+        answer.Set("error", error);
+    }
+    return answer;
+}
+
+}  // namespace
+
+util::JsonValue wtcShellExecute(const wxString& verb, const wxString& path) {
+    const wxString action = verb.Lower();
+    if (action != "open" && action != "print") {
+        return _Result(false, "Comando non supportato");
+    }
+    if (action != "open" && wxFileName::DirExists(path)) {
+        return _Result(false, "Operazione non supportata");
+    }
+    if (action == "print") {
+        std::vector<std::string> argv;
+        wxString error;
+        if (!_PrintCommand(path, &argv, &error)) {
+            return _Result(false, error);
+        }
+        return nix::nixStartProgram(argv)
+                   ? _Result(true)
+                   : _Result(false, "L'applicazione ha restituito un errore");
+    }
+    // The desktop's opener finds the default browser or the application of
+    // the file's type; it gets the address as one argument, with no shell.
+    const wxString lower = path.Lower();
+    if (_IsWebAddress(lower)) {
+        const wxString address = lower.StartsWith("www.") ? "http://" + path : path;
+        return nix::nixStartProgram({"xdg-open", std::string(address.utf8_str())})
+                   ? _Result(true)
+                   : _Result(false, "Il browser ha restituito un errore");
+    }
+    return nix::nixStartProgram({"xdg-open", std::string(path.utf8_str())})
+               ? _Result(true)
+               : _Result(false, "L'applicazione ha restituito un errore");
+}

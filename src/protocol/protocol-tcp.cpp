@@ -1,0 +1,285 @@
+#include "protocol/protocol-tcp.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <wx/log.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "protocol/answer_block.h"
+#include "wtc/worker.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// An open connection; the socket is closed when its last user lets go, so a
+// close from one session cannot pull the socket from under another session's
+// send or receive (nor let its number be reused meanwhile).
+class OpenSocket {
+  public:
+    explicit OpenSocket(int fd) : fd_(fd) {}
+    ~OpenSocket() { ::close(fd_); }
+    OpenSocket(const OpenSocket&) = delete;
+    OpenSocket& operator=(const OpenSocket&) = delete;
+    int Fd() const { return fd_; }
+
+  private:
+    const int fd_;
+};
+
+// Handles come from pages: only sockets opened here may be used through them,
+// never the agent's own sockets and files.
+std::mutex sSocketsMutex;
+std::map<unsigned int, std::shared_ptr<OpenSocket>> sSockets;
+
+std::shared_ptr<OpenSocket> _Find(unsigned int handle) {
+    std::lock_guard<std::mutex> guard(sSocketsMutex);
+    auto it = sSockets.find(handle);
+    return it == sSockets.end() ? nullptr : it->second;
+}
+
+int _RemainingMs(Clock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return static_cast<int>(std::clamp<long long>(left, 0, 24LL * 3600 * 1000));
+}
+
+// One connection attempt that waits no longer than the deadline; the
+// connected (blocking) socket, or -1.
+int _Attempt(const sockaddr_in& address, Clock::time_point deadline) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        wxLogError("TCP|CONNECT: socket() fallita (%d)", errno);
+        return -1;
+    }
+    int result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    if (result != 0 && errno == EINPROGRESS) {
+        pollfd waiting{fd, POLLOUT, 0};
+        int error = ETIMEDOUT;
+        socklen_t size = sizeof error;
+        if (::poll(&waiting, 1, _RemainingMs(deadline)) == 1 &&
+            ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0) {
+            result = error == 0 ? 0 : -1;
+        }
+    }
+    if (result != 0 || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool _SetTimeout(int fd, int option, int seconds) {
+    timeval limit{};
+    limit.tv_sec = seconds;
+    // A time-out the socket refuses makes the command fail.
+    return ::setsockopt(fd, SOL_SOCKET, option, &limit, sizeof limit) == 0;
+}
+
+}  // namespace
+
+bool tcpConnect(const char* host, unsigned short port, unsigned int timeout, unsigned int* handle) {
+    if (handle == nullptr) {
+        return false;
+    }
+    *handle = kTcpNoHandle;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    // No name resolution: a name is never connected, but like a refused
+    // address it is tried until the time-out.
+    const bool dotted = host != nullptr && ::inet_pton(AF_INET, host, &address.sin_addr) == 1;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(timeout);
+    for (;;) {
+        if (dotted) {
+            const int fd = _Attempt(address, deadline);
+            if (fd >= 0) {
+                std::lock_guard<std::mutex> guard(sSocketsMutex);
+                *handle = static_cast<unsigned int>(fd);
+                sSockets[*handle] = std::make_shared<OpenSocket>(fd);
+                return true;
+            }
+        }
+        if (Clock::now() >= deadline) {
+            return false;
+        }
+        // A refused attempt comes back at once: pause briefly instead of
+        // spinning a processor until the time-out.
+        std::this_thread::sleep_for(std::min<Clock::duration>(
+            dotted ? std::chrono::milliseconds(10) : std::chrono::milliseconds(100),
+            deadline - Clock::now()));
+    }
+}
+
+bool tcpSend(unsigned int handle, unsigned char* data, unsigned int length, int timeout) {
+    const std::shared_ptr<OpenSocket> socket = _Find(handle);
+    if (!socket || !_SetTimeout(socket->Fd(), SO_SNDTIMEO, timeout)) {
+        return false;
+    }
+    // MSG_NOSIGNAL: a peer that went away is a failed send, not the end of the
+    // agent.
+    const ssize_t sent = ::send(socket->Fd(), data, length, MSG_NOSIGNAL);
+    if (sent < 0) {
+        wxLogError("TCP|SEND: send() fallita (%d)", errno);
+        return false;
+    }
+    return static_cast<size_t>(sent) == length;
+}
+
+bool tcpRecv(unsigned int handle, char** buffer, unsigned int length, int timeout,
+             unsigned int* received) {
+    if (buffer == nullptr || received == nullptr) {
+        return false;
+    }
+    *buffer = nullptr;
+    *received = 0;
+    const std::shared_ptr<OpenSocket> socket = _Find(handle);
+    if (!socket || !_SetTimeout(socket->Fd(), SO_RCVTIMEO, timeout)) {
+        return false;
+    }
+    char* block = static_cast<char*>(std::malloc(length == 0 ? 1 : length));
+    if (block == nullptr) {
+        return false;
+    }
+    const ssize_t count = ::recv(socket->Fd(), block, length, 0);
+    if (count < 0) {
+        wxLogError("TCP|RECV: recv() fallita (%d)", errno);
+        std::free(block);
+        return false;
+    }
+    *buffer = block;
+    *received = static_cast<unsigned int>(count);
+    return true;
+}
+
+bool tcpClose(unsigned int handle) {
+    std::shared_ptr<OpenSocket> socket;
+    {
+        std::lock_guard<std::mutex> guard(sSocketsMutex);
+        auto it = sSockets.find(handle);
+        if (it == sSockets.end()) {
+            return false;
+        }
+        socket = std::move(it->second);
+        sSockets.erase(it);
+    }
+    // Wakes a receive that another session is waiting in; the socket itself
+    // is closed when that receive lets go of it.
+    ::shutdown(socket->Fd(), SHUT_RDWR);
+    return true;
+}
+
+namespace {
+
+enum TcpCommand : unsigned short { kConnect = 1, kSend = 2, kRecv = 3, kClose = 4 };
+
+const char* _Connect(Worker* worker, util::BufferReader& reader, unsigned int* length) {
+    wxString host;
+    unsigned short port = 0;
+    unsigned int timeout = 0;
+    if (!reader.GetString(&host, worker->GetCodePage()) || !reader.GetInteger(&port) ||
+        !reader.GetInteger(&timeout)) {
+        return answer_block::Response(false, length);
+    }
+    unsigned int handle = kTcpNoHandle;
+    if (!tcpConnect(host.utf8_str(), port, timeout, &handle)) {
+        return answer_block::Response(false, length);
+    }
+    util::JsonValue answer = util::JsonValue::Object();
+    answer.Set("response", true);
+    answer.Set("handle", handle);
+    return answer_block::Json(answer, length);
+}
+
+const char* _Send(util::BufferReader& reader, unsigned int* length) {
+    unsigned int handle = 0;
+    unsigned int timeout = 0;
+    // The string field is sent as the bytes that arrived: read it raw (the
+    // same layout as a buffer field, whose last byte is the terminator).
+    wxMemoryBuffer data;
+    if (!reader.GetInteger(&handle) || !reader.GetBuffer(&data) || !reader.GetInteger(&timeout)) {
+        return answer_block::Response(false, length);
+    }
+    const unsigned int count =
+        data.GetDataLen() == 0 ? 0 : static_cast<unsigned int>(data.GetDataLen() - 1);
+    return answer_block::Response(tcpSend(handle, static_cast<unsigned char*>(data.GetData()),
+                                          count, static_cast<int>(timeout)),
+                                  length);
+}
+
+// Binary: status 1, the count and the bytes; status 0 alone on a failed
+// receive; nothing at all when the request cannot be read.
+const char* _Recv(util::BufferReader& reader, unsigned int* length) {
+    unsigned int handle = 0;
+    unsigned int wanted = 0;
+    unsigned int timeout = 0;
+    char* answer = static_cast<char*>(std::malloc(1));
+    unsigned int size = 0;
+    if (answer == nullptr || !reader.GetInteger(&handle) || !reader.GetInteger(&wanted) ||
+        !reader.GetInteger(&timeout)) {
+        return answer;
+    }
+    char* data = nullptr;
+    unsigned int received = 0;
+    const bool ok = tcpRecv(handle, &data, wanted, static_cast<int>(timeout), &received);
+    bool built = util::buffer::setInt(answer, size, ok ? 1 : 0) != nullptr;
+    if (ok) {
+        built = built && util::buffer::setInt(answer, size, received) != nullptr &&
+                util::buffer::resize(answer, size, received) != nullptr;
+        if (built && received > 0) {
+            std::memcpy(answer + size, data, received);
+            size += received;
+        }
+    }
+    std::free(data);
+    if (!built) {
+        std::free(answer);
+        return nullptr;
+    }
+    *length = size;
+    return answer;
+}
+
+const char* _Close(util::BufferReader& reader, unsigned int* length) {
+    unsigned int handle = 0;
+    if (!reader.GetInteger(&handle)) {
+        return answer_block::Response(false, length);
+    }
+    return answer_block::Response(tcpClose(handle), length);
+}
+
+}  // namespace
+
+const char* wtcTCPHandler(Worker* worker, util::BufferReader& reader, unsigned int* length) {
+    *length = 0;
+    unsigned short command = 0;
+    if (!reader.GetInteger(&command)) {
+        return nullptr;
+    }
+    switch (command) {
+        case kConnect:
+            return _Connect(worker, reader, length);
+        case kSend:
+            return _Send(reader, length);
+        case kRecv:
+            return _Recv(reader, length);
+        case kClose:
+            return _Close(reader, length);
+        default:
+            return nullptr;
+    }
+}

@@ -1,0 +1,111 @@
+#include "protocol/family_session.h"
+
+#include <wx/string.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "protocol/families.h"
+#include "support/wait.h"
+#include "wtc/dispatch.h"
+#include "wtc/session.h"
+#include "wtc/worker.h"
+
+namespace protocol_tests {
+
+namespace {
+
+const char* ProbeFamily(Worker* worker, util::BufferReader&, unsigned int* length) {
+    wtc::Session::ClientProgram program;
+    worker->WithSession(
+        [&](http::Connection&, wtc::Session& session) { program = session.GetClientProgram(); });
+    const std::string text = "cp=" + std::to_string(worker->GetCodePage()) +
+                             ";v=" + std::to_string(program.expectedVersion) +
+                             ";a=" + std::string(program.downloadAddress.utf8_str());
+    char* block = static_cast<char*>(malloc(text.size() + 1));
+    memcpy(block, text.c_str(), text.size() + 1);
+    *length = static_cast<unsigned int>(text.size() + 1);
+    return block;
+}
+
+}  // namespace
+
+std::string Bytes(std::initializer_list<int> values) {
+    std::string bytes;
+    for (int v : values) {
+        bytes += static_cast<char>(v);
+    }
+    return bytes;
+}
+
+std::string U16(unsigned int value) {
+    return Bytes({static_cast<int>((value >> 8) & 0xFF), static_cast<int>(value & 0xFF)});
+}
+
+std::string U32(unsigned int value) {
+    return U16(value >> 16) + U16(value & 0xFFFF);
+}
+
+std::string Str(const std::string& bytes) {
+    return U16(static_cast<unsigned int>(bytes.size() + 1)) + bytes + std::string(1, '\0');
+}
+
+std::string Text(const std::string& text) {
+    return text + std::string(1, '\0');
+}
+
+void FamilySession::SetUp() {
+    wtcRegisterFamilies();
+    wtcSetFamilyHandler(kProbeFamily, ProbeFamily);
+    ASSERT_TRUE(agent.started);
+    ASSERT_TRUE(agent.OpenSession(client, false, GetParam()));
+}
+
+void FamilySession::TearDown() {
+    client.Close();
+    // Workers are detached: every one must have ended with the connection.
+    EXPECT_TRUE(testing_support::Eventually([] { return Worker::LiveCount() == 0; }));
+}
+
+void FamilySession::Send(int requestId, int family, const std::string& rest) {
+    std::string frame;
+    if (GetParam() == 1) {
+        frame += U16(kWorkerId);
+    }
+    frame += U16(static_cast<unsigned int>(requestId)) + U16(static_cast<unsigned int>(family));
+    ASSERT_TRUE(client.SendFrame(http::Message::Binary, frame + rest));
+}
+
+std::string FamilySession::Answer(int requestId) {
+    testing_support::Frame frame;
+    if (!client.ReadFrame(frame) || frame.opcode != http::Message::Binary) {
+        return "<no answer>";
+    }
+    std::string header = GetParam() == 1 ? U16(kWorkerId) : "";
+    header += U16(static_cast<unsigned int>(requestId));
+    const std::string& payload = frame.payload;
+    if (payload.compare(0, header.size(), header) != 0 || payload.size() < header.size() + 4) {
+        return "<no answer>";
+    }
+    const std::string block = payload.substr(header.size() + 4);
+    const auto* n = reinterpret_cast<const unsigned char*>(payload.data() + header.size());
+    const size_t length = (size_t{n[0]} << 24) | (size_t{n[1]} << 16) | (size_t{n[2]} << 8) | n[3];
+    return length == block.size() ? block : "<bad length>";
+}
+
+std::string FamilySession::Probe(int requestId) {
+    std::string answer = Ask(requestId, kProbeFamily, "");
+    if (!answer.empty() && answer.back() == '\0') {
+        answer.pop_back();
+    }
+    return answer;
+}
+
+void FamilySession::ExpectNoAnswer(int family, const std::string& rest) {
+    Send(nextSilent_, family, rest);
+    const int probe = nextSilent_ + 1;
+    nextSilent_ += 2;
+    EXPECT_EQ(Probe(probe).rfind("cp=", 0), 0u) << "an answer came for family " << family;
+}
+
+}  // namespace protocol_tests

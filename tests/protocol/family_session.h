@@ -1,0 +1,55 @@
+// A session admitted on the agent's real servers, for command families tested
+// through real WebSocket frames; protocol version 0 or 1 (the test parameter).
+// Family 210 is a probe: it answers the worker's code page and the client
+// program values stored in its session, as "cp=..;v=..;a=.." (UTF-8).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+
+#include "support/test_client.h"
+#include "wtc/agent_harness.h"
+
+namespace protocol_tests {
+
+inline constexpr unsigned short kProbeFamily = 210;
+
+std::string Bytes(std::initializer_list<int> values);
+std::string U16(unsigned int value);
+std::string U32(unsigned int value);
+// A string field: 2-byte prefix counting the terminator, the bytes, a zero.
+std::string Str(const std::string& bytes);
+// A text answer as it travels: the text and its terminating zero.
+std::string Text(const std::string& text);
+
+class FamilySession : public ::testing::TestWithParam<int> {
+  protected:
+    // The worker identifier frames carry under protocol version 1.
+    static constexpr int kWorkerId = 5;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // Sends one command frame: [worker id,] request id, family, rest.
+    void Send(int requestId, int family, const std::string& rest);
+    // Reads the next answer, checks its header against requestId and returns
+    // its block; "<no answer>" when none came or the header is wrong.
+    std::string Answer(int requestId);
+    std::string Ask(int requestId, int family, const std::string& rest) {
+        Send(requestId, family, rest);
+        return Answer(requestId);
+    }
+    // What the probe family reports.
+    std::string Probe(int requestId);
+    // Sends frames that must go unanswered, then a probe: the next answer
+    // must be the probe's.
+    void ExpectNoAnswer(int family, const std::string& rest);
+
+    wtc_tests::AgentHarness agent;
+    testing_support::TestClient client;
+    int nextSilent_ = 30000;
+};
+
+}  // namespace protocol_tests
