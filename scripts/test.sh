@@ -10,7 +10,7 @@ echo "== format check"
 git ls-files '*.cpp' '*.h' | xargs -r clang-format --dry-run -Werror
 
 echo "== build: default"
-"$root/scripts/build.sh" build/default
+"$root/scripts/build.sh" build/default -DQUORIX_BUILD_BENCH=ON
 echo "== build: asan+ubsan"
 "$root/scripts/build.sh" build/asan -DQUORIX_SANITIZE=address -DQUORIX_BUILD_APP=OFF
 echo "== build: tsan"
