@@ -3,6 +3,8 @@
 // lenient decoders agree with each other and with re-encoding, a text the
 // strict decoder accepts decodes the same leniently, and a UTF-8 text that was
 // decoded encodes back to the same bytes.
+#include "fuzz_check.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -10,16 +12,6 @@
 
 #include "util/base64.h"
 #include "util/text_encoding.h"
-
-namespace {
-
-void _Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 1u << 20) {

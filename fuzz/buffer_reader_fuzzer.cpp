@@ -3,22 +3,14 @@
 // Checks, besides memory safety: a failed read leaves the position, a read
 // never passes the data length, a UTF-8 text that was read can be written
 // back, and a raw buffer has the data length its prefix announced.
+#include "fuzz_check.h"
+
 #include <cstdint>
 #include <cstdlib>
 
 #include "util/buffer.h"
 #include "util/buffer_dump.h"
 #include "util/text_encoding.h"
-
-namespace {
-
-void _Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0 || size > 1u << 20) {

@@ -4,6 +4,8 @@
 // more; the parser accepts exactly the inputs with a blank line before any
 // zero byte; the pages carry no markup from the peer and announce their
 // length exactly.
+#include "fuzz_check.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -17,12 +19,6 @@
 #include "http/status.h"
 
 namespace {
-
-void _Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
 
 constexpr size_t kMaxHead = 4096;
 constexpr size_t kMaxBody = 4096;

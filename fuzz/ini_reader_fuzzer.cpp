@@ -8,6 +8,8 @@
 // line is followed by "\r\n" and reads back with that carriage return (which
 // is no blank, so blanks before it stay); one followed by blanks or a comment
 // reads back with the blanks at its ends cut.
+#include "fuzz_check.h"
+
 #include <unistd.h>
 #include <wx/log.h>
 
@@ -29,12 +31,6 @@
 namespace {
 
 constexpr std::size_t kMaxNames = 32;
-
-void _Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
 
 std::string _Contents(const std::string& path) {
     std::ifstream file(path, std::ios::binary);

@@ -2,6 +2,8 @@
 // memory safety and termination: the written tree is one line and reads back
 // strictly, without errors, as the same tree, and writing it again gives the
 // same text; a text the strict mode accepts reads the same tolerantly.
+#include "fuzz_check.h"
+
 #include <cstdint>
 #include <cstdlib>
 
@@ -11,12 +13,6 @@
 #include "util/json.h"
 
 namespace {
-
-void _Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
 
 // UTF-8 when the bytes are valid UTF-8, otherwise one character per byte.
 wxString _ToText(const uint8_t* data, size_t size) {

@@ -3,6 +3,8 @@
 // frame fits the bytes and the limit, one byte less of it waits for more, a
 // refused frame is above the limit, unmasking twice restores the payload, and
 // the payload framed again parses back to the same length and opcode.
+#include "fuzz_check.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -12,12 +14,6 @@
 #include "http/frame.h"
 
 namespace {
-
-void _Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
 
 // First byte: below 0x80 a small limit (0-127); otherwise an all-ones limit
 // shifted right by the low six bits, up to no limit at all.
