@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "protocol/family_session.h"
-#include "protocol/latin1_locale.h"
+#include "support/ctype_locale.h"
 #include "ui/desk.h"
 
 namespace protocol_tests {
@@ -98,8 +98,8 @@ TEST_P(ClipboardFamily, AnEmptyClipboardThenSetReadAndTested) {
 }
 
 TEST_P(ClipboardFamily, NonAsciiTextInBothSessionEncodings) {
-    Latin1Locale latin1;
-    if (!latin1.Active()) {
+    testing_support::ScopedCtypeLocale latin1;
+    if (!latin1.SetLatin1()) {
         GTEST_SKIP() << "no ISO-8859-1 locale on this machine";
     }
     const wxString caffe = wxString::FromUTF8("Caff\xC3\xA8 \xE2\x82\xAC 5");  // "Caffè € 5"
