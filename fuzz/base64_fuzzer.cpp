@@ -23,27 +23,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string standard = base64::Decode(text, size);
     const std::string urlSafe = base64::UrlSafeDecode(text, size);
     // Both decoders read both alphabets' extra characters alike.
-    _Check(standard == urlSafe);
-    _Check(standard.size() <= size / 4 * 3 + 2);
-    _Check(base64::Decode(base64::Encode(standard.data(), standard.size()).c_str(),
-                          (standard.size() + 2) / 3 * 4) == standard);
-    _Check(base64::UrlSafeDecode(base64::UrlSafeEncode(standard.data(), standard.size()).c_str(),
-                                 (standard.size() + 2) / 3 * 4) == standard);
+    Check(standard == urlSafe);
+    Check(standard.size() <= size / 4 * 3 + 2);
+    Check(base64::Decode(base64::Encode(standard.data(), standard.size()).c_str(),
+                         (standard.size() + 2) / 3 * 4) == standard);
+    Check(base64::UrlSafeDecode(base64::UrlSafeEncode(standard.data(), standard.size()).c_str(),
+                                (standard.size() + 2) / 3 * 4) == standard);
 
     std::string strict = "unset";
     if (base64::DecodeStrict(text, size, &strict)) {
-        _Check(strict == standard);
-        _Check(base64::Encode(strict.data(), strict.size()).size() == size);
+        Check(strict == standard);
+        Check(base64::Encode(strict.data(), strict.size()).size() == size);
     } else {
-        _Check(strict.empty());
+        Check(strict.empty());
     }
 
     const wxString decoded = util::DecodeSessionString(util::kCodePageUtf8, standard.c_str());
     if (!decoded.empty()) {
-        _Check(util::EncodeSessionString(util::kCodePageUtf8, decoded) ==
-               std::string(standard.c_str()));
+        Check(util::EncodeSessionString(util::kCodePageUtf8, decoded) ==
+              std::string(standard.c_str()));
     }
     const wxString latin1 = util::DecodeSessionString(0, standard.c_str());
-    _Check(util::EncodeSessionString(0, latin1) == std::string(standard.c_str()));
+    Check(util::EncodeSessionString(0, latin1) == std::string(standard.c_str()));
     return 0;
 }

@@ -71,10 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (read) {
                     const unsigned int n = reader.GetPosition() - before - prefix;
                     rawLength = n == 0 ? 3 : n;
-                    _Check(util::wtcBufferToString(raw.GetData(), n).length() ==
-                           (n == 0 ? 5u : 4u * n));
+                    Check(util::wtcBufferToString(raw.GetData(), n).length() ==
+                          (n == 0 ? 5u : 4u * n));
                 }
-                _Check(raw.GetDataLen() == rawLength);
+                Check(raw.GetDataLen() == rawLength);
                 break;
             }
             case 8:
@@ -87,15 +87,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 read = reader.GetLargeString(&text, codePage);
                 break;
         }
-        _Check(reader.GetPosition() <= frame.GetDataLen());
+        Check(reader.GetPosition() <= frame.GetDataLen());
         if (!read) {
-            _Check(reader.GetPosition() == before);
+            Check(reader.GetPosition() == before);
             break;
         }
-        _Check(reader.GetPosition() > before);
+        Check(reader.GetPosition() > before);
         if (codePage == util::kCodePageUtf8 && !text.empty()) {
             std::string bytes;
-            _Check(util::TextToWire(text, codePage, &bytes));
+            Check(util::TextToWire(text, codePage, &bytes));
         }
     }
     return 0;

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-inline void _Check(bool condition) {
+inline void Check(bool condition) {
     if (!condition) {
         std::abort();
     }

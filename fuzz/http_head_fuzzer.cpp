@@ -23,42 +23,41 @@ namespace {
 constexpr size_t kMaxHead = 4096;
 constexpr size_t kMaxBody = 4096;
 
-void _CheckFraming(const char* data, size_t size) {
+void CheckFraming(const char* data, size_t size) {
     const http::RequestScanResult scan = http::ScanRequest(data, size, kMaxHead, kMaxBody);
     if (scan.state != http::RequestScan::Complete) {
-        _Check(scan.consumed == 0);
+        Check(scan.consumed == 0);
         return;
     }
     const std::string_view bytes(data, scan.consumed);
     const size_t headEnd = bytes.find("\r\n\r\n");
-    _Check(headEnd != std::string_view::npos && headEnd + 4 <= kMaxHead);
-    _Check(scan.consumed - (headEnd + 4) <= kMaxBody);
+    Check(headEnd != std::string_view::npos && headEnd + 4 <= kMaxHead);
+    Check(scan.consumed - (headEnd + 4) <= kMaxBody);
     // The request alone is complete; any shorter prefix waits for more.
     const http::RequestScanResult alone =
         http::ScanRequest(data, scan.consumed, kMaxHead, kMaxBody);
-    _Check(alone.state == http::RequestScan::Complete && alone.consumed == scan.consumed);
+    Check(alone.state == http::RequestScan::Complete && alone.consumed == scan.consumed);
     const size_t prefix = static_cast<unsigned char>(data[size - 1]) % scan.consumed;
-    _Check(http::ScanRequest(data, prefix, kMaxHead, kMaxBody).state ==
-           http::RequestScan::NeedMore);
+    Check(http::ScanRequest(data, prefix, kMaxHead, kMaxBody).state == http::RequestScan::NeedMore);
 }
 
-size_t _Count(const std::string& text, char c) {
+size_t Count(const std::string& text, char c) {
     return static_cast<size_t>(std::count(text.begin(), text.end(), c));
 }
 
-void _CheckPage(http::Request& request, http::Status::StatusCode code) {
+void CheckPage(http::Request& request, http::Status::StatusCode code) {
     http::Request empty(nullptr);
     const std::string blank = http::Response(nullptr, &empty, code).ToWire();
     const http::Response response(nullptr, &request, code);
     const std::string wire = response.ToWire();
     const std::string body(static_cast<const char*>(response.GetBody().GetData()),
                            response.GetBody().GetDataLen());
-    _Check(wire.size() >= body.size() &&
-           wire.compare(wire.size() - body.size(), body.size(), body) == 0);
-    _Check(response.GetHeaders()["Content-Length"] == wxString::Format("%zu", body.size()));
+    Check(wire.size() >= body.size() &&
+          wire.compare(wire.size() - body.size(), body.size(), body) == 0);
+    Check(response.GetHeaders()["Content-Length"] == wxString::Format("%zu", body.size()));
     // Method and URI add text but never markup.
-    _Check(_Count(wire, '<') == _Count(blank, '<') && _Count(wire, '>') == _Count(blank, '>'));
-    _Check(_Count(wire, '"') == _Count(blank, '"'));
+    Check(Count(wire, '<') == Count(blank, '<') && Count(wire, '>') == Count(blank, '>'));
+    Check(Count(wire, '"') == Count(blank, '"'));
 }
 
 }  // namespace
@@ -68,21 +67,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         return 0;
     }
     const auto* data = reinterpret_cast<const char*>(bytes);
-    _CheckFraming(data, size);
+    CheckFraming(data, size);
 
     const std::string_view view(data, size);
     const size_t blank = view.find("\r\n\r\n");
     const bool parsable = blank != std::string_view::npos &&
                           view.substr(0, blank).find('\0') == std::string_view::npos;
     http::Request request(nullptr);
-    _Check(request.Parse(data, static_cast<unsigned int>(size)) == parsable);
+    Check(request.Parse(data, static_cast<unsigned int>(size)) == parsable);
     if (!parsable) {
-        _Check(request.GetMethod().empty() && request.GetUri().empty() &&
-               request.GetHeaders().Empty() && request.GetQuery().Empty());
+        Check(request.GetMethod().empty() && request.GetUri().empty() &&
+              request.GetHeaders().Empty() && request.GetQuery().Empty());
     }
     // The query part never stays in the URI.
-    _Check(request.GetUri().Find('?') == wxNOT_FOUND);
-    _CheckPage(request, http::Status::BadRequest);
-    _CheckPage(request, http::Status::NotFound);
+    Check(request.GetUri().Find('?') == wxNOT_FOUND);
+    CheckPage(request, http::Status::BadRequest);
+    CheckPage(request, http::Status::NotFound);
     return 0;
 }

@@ -15,7 +15,7 @@
 namespace {
 
 // UTF-8 when the bytes are valid UTF-8, otherwise one character per byte.
-wxString _ToText(const uint8_t* data, size_t size) {
+wxString ToText(const uint8_t* data, size_t size) {
     const auto* bytes = reinterpret_cast<const char*>(data);
     if (size == 0) {
         return wxString();
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 1u << 16) {
         return 0;
     }
-    const wxString text = _ToText(data, size);
+    const wxString text = ToText(data, size);
     using util::JsonReader;
     using util::JsonValue;
     using util::JsonWriter;
@@ -43,18 +43,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const bool tolerant : {true, false}) {
         JsonValue& tree = trees[tolerant ? 0 : 1];
         errors[tolerant ? 0 : 1] = JsonReader::Parse(text, tree, tolerant);
-        _Check(!tree.IsMissing());
+        Check(!tree.IsMissing());
 
         const wxString written = JsonWriter::Write(tree);
-        _Check(written.Find('\n') == wxNOT_FOUND && written.Find('\r') == wxNOT_FOUND);
+        Check(written.Find('\n') == wxNOT_FOUND && written.Find('\r') == wxNOT_FOUND);
         JsonValue again;
-        _Check(JsonReader::Parse(written, again, false) == 0);
-        _Check(again == tree);
-        _Check(JsonWriter::Write(again) == written);
+        Check(JsonReader::Parse(written, again, false) == 0);
+        Check(again == tree);
+        Check(JsonWriter::Write(again) == written);
     }
-    _Check(errors[0] <= errors[1]);
+    Check(errors[0] <= errors[1]);
     if (errors[1] == 0) {
-        _Check(errors[0] == 0 && trees[0] == trees[1]);
+        Check(errors[0] == 0 && trees[0] == trees[1]);
     }
     return 0;
 }

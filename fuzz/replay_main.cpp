@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace {
 
-bool _ReplayFile(const std::filesystem::path& path) {
+bool ReplayFile(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         std::fprintf(stderr, "cannot read %s\n", path.c_str());
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
             files.push_back(path);
         }
         for (const auto& file : files) {
-            ok = _ReplayFile(file) && ok;
+            ok = ReplayFile(file) && ok;
             ++replayed;
         }
     }

@@ -17,7 +17,7 @@ namespace {
 
 // First byte: below 0x80 a small limit (0-127); otherwise an all-ones limit
 // shifted right by the low six bits, up to no limit at all.
-uint64_t _Limit(uint8_t selector) {
+uint64_t Limit(uint8_t selector) {
     if (selector < 0x80) {
         return selector;
     }
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0 || size > 1u << 20) {
         return 0;
     }
-    const uint64_t limit = _Limit(data[0]);
+    const uint64_t limit = Limit(data[0]);
     size_t pos = 1;
     while (pos < size) {
         const uint8_t* frame = data + pos;
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         http::FrameHeader header;
         const http::FrameParse state = http::ParseFrameHeader(frame, available, limit, header);
         if (state == http::FrameParse::TooLarge) {
-            _Check(header.payloadLength > limit);
+            Check(header.payloadLength > limit);
             break;
         }
         if (state == http::FrameParse::NeedMore) {
@@ -49,13 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (size_t n : lengthBytes) {
             knownForm = knownForm || header.headerLength == n + (header.masked ? 4 : 0);
         }
-        _Check(knownForm);
-        _Check(header.payloadLength <= limit);
-        _Check(header.payloadLength <= available - header.headerLength);
+        Check(knownForm);
+        Check(header.payloadLength <= limit);
+        Check(header.payloadLength <= available - header.headerLength);
         const size_t total = header.headerLength + static_cast<size_t>(header.payloadLength);
         http::FrameHeader shorter;
-        _Check(http::ParseFrameHeader(frame, total - 1, limit, shorter) ==
-               http::FrameParse::NeedMore);
+        Check(http::ParseFrameHeader(frame, total - 1, limit, shorter) ==
+              http::FrameParse::NeedMore);
 
         const std::vector<uint8_t> original(frame + header.headerLength, frame + total);
         std::vector<uint8_t> payload = original;
@@ -63,19 +63,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             http::UnmaskPayload(payload.data(), payload.size(), header.mask);
             std::vector<uint8_t> again = payload;
             http::UnmaskPayload(again.data(), again.size(), header.mask);
-            _Check(again == original);
+            Check(again == original);
         }
 
         const std::string rebuilt = http::BuildFrame(header.opcode, payload.data(), payload.size());
         http::FrameHeader echo;
-        _Check(http::ParseFrameHeader(reinterpret_cast<const uint8_t*>(rebuilt.data()),
-                                      rebuilt.size(), UINT64_MAX,
-                                      echo) == http::FrameParse::Complete);
-        _Check(echo.final && !echo.masked && echo.opcode == header.opcode);
-        _Check(echo.payloadLength == payload.size());
-        _Check(echo.headerLength + payload.size() == rebuilt.size());
-        _Check(payload.empty() || std::memcmp(rebuilt.data() + echo.headerLength, payload.data(),
-                                              payload.size()) == 0);
+        Check(http::ParseFrameHeader(reinterpret_cast<const uint8_t*>(rebuilt.data()),
+                                     rebuilt.size(), UINT64_MAX,
+                                     echo) == http::FrameParse::Complete);
+        Check(echo.final && !echo.masked && echo.opcode == header.opcode);
+        Check(echo.payloadLength == payload.size());
+        Check(echo.headerLength + payload.size() == rebuilt.size());
+        Check(payload.empty() ||
+              std::memcmp(rebuilt.data() + echo.headerLength, payload.data(), payload.size()) == 0);
         pos += total;
     }
     return 0;

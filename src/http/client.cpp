@@ -41,11 +41,11 @@ struct Transfer {
     uint64_t total = 0;
 };
 
-unsigned int _Clamp(uint64_t value) {
+unsigned int Clamp(uint64_t value) {
     return value > UINT32_MAX ? UINT32_MAX : static_cast<unsigned int>(value);
 }
 
-size_t _WriteDownload(char* data, size_t size, size_t count, void* user) {
+size_t WriteDownload(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     const size_t bytes = size * count;
     // A short write (disk full) ends the transfer as a failure.
@@ -53,30 +53,30 @@ size_t _WriteDownload(char* data, size_t size, size_t count, void* user) {
         return 0;
     }
     transfer->done += bytes;
-    _SendProgress(transfer->worker, kProgressStep, _Clamp(transfer->done), _Clamp(transfer->total));
+    SendProgress(transfer->worker, kProgressStep, Clamp(transfer->done), Clamp(transfer->total));
     return bytes;
 }
 
-size_t _WriteResponse(char* data, size_t size, size_t count, void* user) {
+size_t WriteResponse(char* data, size_t size, size_t count, void* user) {
     const size_t bytes = size * count;
     static_cast<Transfer*>(user)->response->append(data, bytes);
     return bytes;
 }
 
-size_t _ReadUpload(char* buffer, size_t size, size_t count, void* user) {
+size_t ReadUpload(char* buffer, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     const size_t bytes = std::fread(buffer, 1, size * count, transfer->in);
     if (std::ferror(transfer->in)) {
         return CURL_READFUNC_ABORT;
     }
     transfer->done += bytes;
-    _SendProgress(transfer->worker, kProgressStep, _Clamp(transfer->done), _Clamp(transfer->total));
+    SendProgress(transfer->worker, kProgressStep, Clamp(transfer->done), Clamp(transfer->total));
     return bytes;
 }
 
 // libcurl rewinds the form when it has to send it again (a redirection that
 // keeps the method).
-int _SeekUpload(void* user, curl_off_t offset, int origin) {
+int SeekUpload(void* user, curl_off_t offset, int origin) {
     auto* transfer = static_cast<Transfer*>(user);
     if (origin != SEEK_SET || fseeko(transfer->in, static_cast<off_t>(offset), SEEK_SET) != 0) {
         return CURL_SEEKFUNC_CANTSEEK;
@@ -87,20 +87,20 @@ int _SeekUpload(void* user, curl_off_t offset, int origin) {
 
 }  // namespace
 
-bool _Get(const char* url, const char* header, Worker* worker, wxOutputStream& out,
-          unsigned int expectedSize) {
+bool _httpGet(const char* url, const char* header, Worker* worker, wxOutputStream& out,
+              unsigned int expectedSize) {
     const bool progress =
         worker != nullptr && (expectedSize == 0 || expectedSize > kProgressThreshold);
     Transfer transfer;
     transfer.worker = progress ? worker : nullptr;
     transfer.out = &out;
     transfer.total = expectedSize;
-    _SendProgress(transfer.worker, kProgressStart, expectedSize, 0);
+    SendProgress(transfer.worker, kProgressStart, expectedSize, 0);
 
     bool ok = false;
     if (CURL* curl = curl_easy_init()) {
-        curl_slist* headers = _PrepareHandle(curl, url, header);
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, _WriteDownload);
+        curl_slist* headers = PrepareHandle(curl, url, header);
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteDownload);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
         const CURLcode result = curl_easy_perform(curl);
         if (result != CURLE_OK) {
@@ -110,14 +110,14 @@ bool _Get(const char* url, const char* header, Worker* worker, wxOutputStream& o
         curl_slist_free_all(headers);
         curl_easy_cleanup(curl);
     }
-    _SendProgress(transfer.worker, kProgressEnd, 0, 0);
+    SendProgress(transfer.worker, kProgressEnd, 0, 0);
     return ok;
 }
 
 bool Get(const char* url, const char* header, Worker* worker, wxMemoryBuffer& body,
          unsigned int expectedSize) {
     wxMemoryOutputStream out;
-    if (!_Get(url, header, worker, out, expectedSize)) {
+    if (!_httpGet(url, header, worker, out, expectedSize)) {
         return false;
     }
     // The buffer grows once, to the body's size and a little room.
@@ -135,7 +135,7 @@ bool Get(const char* url, const char* header, const char* path, Worker* worker,
     if (!out.IsOk()) {
         return false;
     }
-    return _Get(url, header, worker, out, expectedSize);
+    return _httpGet(url, header, worker, out, expectedSize);
 }
 
 bool Post(const char* url, const char* header, const char* path, Worker* worker,
@@ -155,21 +155,21 @@ bool Post(const char* url, const char* header, const char* path, Worker* worker,
     std::string body;
     transfer.response = &body;
     transfer.worker = worker != nullptr && transfer.total > kProgressThreshold ? worker : nullptr;
-    _SendProgress(transfer.worker, kProgressStart, _Clamp(transfer.total), 0);
+    SendProgress(transfer.worker, kProgressStart, Clamp(transfer.total), 0);
 
     bool ok = false;
     if (CURL* curl = curl_easy_init()) {
-        curl_slist* headers = _PrepareHandle(curl, url, header);
+        curl_slist* headers = PrepareHandle(curl, url, header);
         curl_mime* form = curl_mime_init(curl);
         curl_mimepart* part = form != nullptr ? curl_mime_addpart(form) : nullptr;
         CURLcode result = CURLE_OUT_OF_MEMORY;
         if (part != nullptr && curl_mime_name(part, "file") == CURLE_OK &&
             curl_mime_type(part, "application/octet-stream") == CURLE_OK &&
             curl_mime_filename(part, path) == CURLE_OK &&
-            curl_mime_data_cb(part, static_cast<curl_off_t>(transfer.total), _ReadUpload,
-                              _SeekUpload, nullptr, &transfer) == CURLE_OK) {
+            curl_mime_data_cb(part, static_cast<curl_off_t>(transfer.total), ReadUpload, SeekUpload,
+                              nullptr, &transfer) == CURLE_OK) {
             curl_easy_setopt(curl, CURLOPT_MIMEPOST, form);
-            curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, _WriteResponse);
+            curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteResponse);
             curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
             result = curl_easy_perform(curl);
         }
@@ -184,7 +184,7 @@ bool Post(const char* url, const char* header, const char* path, Worker* worker,
     std::fclose(file);
     // The body is converted as a whole, so that no character is split.
     response += wxString(body.data(), wxConvLibc, body.size());
-    _SendProgress(transfer.worker, kProgressEnd, 0, 0);
+    SendProgress(transfer.worker, kProgressEnd, 0, 0);
     return ok;
 }
 

@@ -44,8 +44,8 @@ bool Get(const char* url, const char* header, Worker* worker, wxMemoryBuffer& bo
 bool Get(const char* url, const char* header, const char* path, Worker* worker,
          unsigned int expectedSize);
 // The download both Get forms share: writes the body to out.
-bool _Get(const char* url, const char* header, Worker* worker, wxOutputStream& out,
-          unsigned int expectedSize);
+bool _httpGet(const char* url, const char* header, Worker* worker, wxOutputStream& out,
+              unsigned int expectedSize);
 // Uploads the file at path as the multipart field "file" and appends the
 // response body (converted with the C library's locale) to response. False at
 // once when the file cannot be opened.
@@ -55,16 +55,16 @@ bool Post(const char* url, const char* header, const char* path, Worker* worker,
 // Sends one progress frame on the worker's connection: a start frame carries
 // current as the total, a progress frame current and total (current when total
 // is 0), an end frame neither. Does nothing without a worker or connection.
-void _SendProgress(Worker* worker, unsigned short kind, unsigned int current, unsigned int total);
+void SendProgress(Worker* worker, unsigned short kind, unsigned int current, unsigned int total);
 
 // True when the URL's host is exactly 127.0.0.1 or localhost: only those
 // servers are reached without checking their certificate.
-bool _IsLoopbackUrl(const char* url);
+bool IsLoopbackUrl(const char* url);
 // Sets on curl the options every transfer shares: user agent, URL, the header
 // line, http/https only (redirections included), redirections followed, and
 // the certificate checks that url's host calls for. Returns the header list,
 // which the caller frees with curl_slist_free_all after the transfer, or null.
-curl_slist* _PrepareHandle(CURL* curl, const char* url, const char* header);
+curl_slist* PrepareHandle(CURL* curl, const char* url, const char* header);
 
 }  // namespace client
 }  // namespace http

@@ -15,7 +15,7 @@ namespace {
 // Scheme and host of url as libcurl itself reads them (so that a user part
 // such as "https://127.0.0.1@example.com/" names example.com). False when
 // url does not parse.
-bool _UrlParts(const char* url, std::string& scheme, std::string& host) {
+bool UrlParts(const char* url, std::string& scheme, std::string& host) {
     CURLU* parsed = curl_url();
     if (parsed == nullptr) {
         return false;
@@ -40,17 +40,17 @@ bool _UrlParts(const char* url, std::string& scheme, std::string& host) {
 // after the connection is made: such a transfer skips the certificate checks,
 // so a redirection must not take it to an unchecked TLS server elsewhere
 // before the request (headers, upload) goes out.
-int _LoopbackOnly(void* handle, char*, char*, int, int) {
+int LoopbackOnly(void* handle, char*, char*, int, int) {
     char* url = nullptr;
     if (curl_easy_getinfo(static_cast<CURL*>(handle), CURLINFO_EFFECTIVE_URL, &url) != CURLE_OK ||
         url == nullptr) {
         return CURL_PREREQFUNC_ABORT;
     }
     std::string scheme, host;
-    if (!_UrlParts(url, scheme, host)) {
+    if (!UrlParts(url, scheme, host)) {
         return CURL_PREREQFUNC_ABORT;
     }
-    if (strcasecmp(scheme.c_str(), "https") == 0 && !_IsLoopbackUrl(url)) {
+    if (strcasecmp(scheme.c_str(), "https") == 0 && !IsLoopbackUrl(url)) {
         wxLogError("Redirezione verso un server non verificato rifiutata: %s", url);
         return CURL_PREREQFUNC_ABORT;
     }
@@ -59,15 +59,15 @@ int _LoopbackOnly(void* handle, char*, char*, int, int) {
 
 }  // namespace
 
-bool _IsLoopbackUrl(const char* url) {
+bool IsLoopbackUrl(const char* url) {
     std::string scheme, host;
-    if (url == nullptr || !_UrlParts(url, scheme, host)) {
+    if (url == nullptr || !UrlParts(url, scheme, host)) {
         return false;
     }
     return host == "127.0.0.1" || strcasecmp(host.c_str(), "localhost") == 0;
 }
 
-curl_slist* _PrepareHandle(CURL* curl, const char* url, const char* header) {
+curl_slist* PrepareHandle(CURL* curl, const char* url, const char* header) {
     static const std::string userAgent = std::string("Quorix ") + wtc::kVersion;
     curl_easy_setopt(curl, CURLOPT_USERAGENT, userAgent.c_str());
     curl_easy_setopt(curl, CURLOPT_URL, url);
@@ -79,10 +79,10 @@ curl_slist* _PrepareHandle(CURL* curl, const char* url, const char* header) {
 
     // The system's trust store checks every server except this machine's own
     // loopback ones, whose certificates no public authority signs.
-    if (_IsLoopbackUrl(url)) {
+    if (IsLoopbackUrl(url)) {
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
-        curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, _LoopbackOnly);
+        curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, LoopbackOnly);
         curl_easy_setopt(curl, CURLOPT_PREREQDATA, curl);
     } else {
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);

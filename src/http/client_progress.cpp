@@ -11,12 +11,12 @@
 namespace http::client {
 namespace {
 
-void _PutShort(uint8_t* at, unsigned int value) {
+void PutShort(uint8_t* at, unsigned int value) {
     at[0] = static_cast<uint8_t>(value >> 8);
     at[1] = static_cast<uint8_t>(value);
 }
 
-void _PutLong(uint8_t* at, unsigned int value) {
+void PutLong(uint8_t* at, unsigned int value) {
     at[0] = static_cast<uint8_t>(value >> 24);
     at[1] = static_cast<uint8_t>(value >> 16);
     at[2] = static_cast<uint8_t>(value >> 8);
@@ -25,7 +25,7 @@ void _PutLong(uint8_t* at, unsigned int value) {
 
 }  // namespace
 
-void _SendProgress(Worker* worker, unsigned short kind, unsigned int current, unsigned int total) {
+void SendProgress(Worker* worker, unsigned short kind, unsigned int current, unsigned int total) {
     wxASSERT(kind >= kProgressStart && kind <= kProgressEnd);
     if (worker == nullptr) {
         return;
@@ -33,16 +33,16 @@ void _SendProgress(Worker* worker, unsigned short kind, unsigned int current, un
     // Worker identifier, the progress marker, the kind; then the counts that
     // the kind carries.
     uint8_t frame[14];
-    _PutShort(frame, worker->GetId());
-    _PutShort(frame + 2, 0xFFFF);
-    _PutShort(frame + 4, kind);
+    PutShort(frame, worker->GetId());
+    PutShort(frame + 2, 0xFFFF);
+    PutShort(frame + 4, kind);
     unsigned int length = 6;
     if (kind == kProgressStart) {
-        _PutLong(frame + 6, current);
+        PutLong(frame + 6, current);
         length = 10;
     } else if (kind == kProgressStep) {
-        _PutLong(frame + 6, current);
-        _PutLong(frame + 10, total != 0 ? total : current);
+        PutLong(frame + 6, current);
+        PutLong(frame + 10, total != 0 ? total : current);
         length = 14;
     }
     // A session whose connection has gone simply misses its progress.

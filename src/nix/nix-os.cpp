@@ -16,7 +16,7 @@ namespace nix {
 namespace {
 
 // The agent's environment with the overrides put in place of their names.
-std::vector<std::string> _BuildEnvironment(const std::vector<EnvOverride>& overrides) {
+std::vector<std::string> BuildEnvironment(const std::vector<EnvOverride>& overrides) {
     std::vector<std::string> env;
     for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
         const std::string text(*entry);
@@ -38,7 +38,7 @@ std::vector<std::string> _BuildEnvironment(const std::vector<EnvOverride>& overr
     return env;
 }
 
-std::vector<char*> _Pointers(std::vector<std::string>& texts) {
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
     std::vector<char*> pointers;
     pointers.reserve(texts.size() + 1);
     for (std::string& text : texts) {
@@ -48,7 +48,7 @@ std::vector<char*> _Pointers(std::vector<std::string>& texts) {
     return pointers;
 }
 
-int _Wait(pid_t pid) {
+int Wait(pid_t pid) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) {
@@ -62,14 +62,14 @@ int _Wait(pid_t pid) {
 
 int nixRunShell(const std::string& commandLine, const std::vector<EnvOverride>& overrides) {
     std::vector<std::string> args = {"sh", "-c", commandLine};
-    std::vector<std::string> env = _BuildEnvironment(overrides);
-    std::vector<char*> argv = _Pointers(args);
-    std::vector<char*> envp = _Pointers(env);
+    std::vector<std::string> env = BuildEnvironment(overrides);
+    std::vector<char*> argv = Pointers(args);
+    std::vector<char*> envp = Pointers(env);
     pid_t pid = -1;
     if (::posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv.data(), envp.data()) != 0) {
         return -1;
     }
-    return _Wait(pid);
+    return Wait(pid);
 }
 
 bool nixStartProgram(const std::vector<std::string>& argv) {
@@ -77,7 +77,7 @@ bool nixStartProgram(const std::vector<std::string>& argv) {
         return false;
     }
     std::vector<std::string> args = argv;
-    std::vector<char*> pointers = _Pointers(args);
+    std::vector<char*> pointers = Pointers(args);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -91,7 +91,7 @@ bool nixStartProgram(const std::vector<std::string>& argv) {
     // The program may run for as long as the user keeps it open; a detached
     // waiter collects it so that it leaves no zombie behind.
     try {
-        std::thread([pid] { _Wait(pid); }).detach();
+        std::thread([pid] { Wait(pid); }).detach();
     } catch (const std::system_error&) {
         // Not reaped before the agent ends; the program itself runs on.
     }

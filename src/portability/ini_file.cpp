@@ -17,22 +17,22 @@ namespace {
 
 using util::IniLine;
 
-const char* _Shown(const char* text) {
+const char* Shown(const char* text) {
     return text != nullptr ? text : "(null)";
 }
 
-void _LogCall(const char* section, const char* key, const char* defaultValue, const char* path,
-              bool isWriteMode) {
+void LogCall(const char* section, const char* key, const char* defaultValue, const char* path,
+             bool isWriteMode) {
     wxLogDebug(
         "ReadWriteIniKeyValue, lpSection:'%s', lpKey:'%s', lpDefaultValue:'%s', "
         "szPathAndFile:'%s', isWriteMode:%s",
-        _Shown(section), _Shown(key), _Shown(defaultValue), _Shown(path),
+        Shown(section), Shown(key), Shown(defaultValue), Shown(path),
         isWriteMode ? "true" : "false");
 }
 
 // Opens the file (read-only, or read-write and created when missing) and reads
 // all of it. Returns the open descriptor, or -1 after logging the failure.
-int _OpenIni(const char* path, bool forWrite, std::string* contents) {
+int OpenIni(const char* path, bool forWrite, std::string* contents) {
     int fd = -1;
     if (path == nullptr) {
         errno = EINVAL;
@@ -54,7 +54,7 @@ int _OpenIni(const char* path, bool forWrite, std::string* contents) {
             errno = error;
         }
     }
-    wxLogError("Errore '%s' in apertura file ini '%s'", std::strerror(errno), _Shown(path));
+    wxLogError("Errore '%s' in apertura file ini '%s'", std::strerror(errno), Shown(path));
     contents->clear();
     return -1;
 }
@@ -74,8 +74,8 @@ struct IniScan {
 
 // Finds the key in the section, or lists the section names (null section) or
 // the key names of the section (null key).
-IniScan _ScanIni(std::string_view text, const char* section, const char* key, bool skipLeading,
-                 bool cutTrailing) {
+IniScan ScanIni(std::string_view text, const char* section, const char* key, bool skipLeading,
+                bool cutTrailing) {
     IniScan scan;
     std::size_t begin = 0;
     while (begin < text.size()) {
@@ -110,7 +110,7 @@ IniScan _ScanIni(std::string_view text, const char* section, const char* key, bo
 // Copies answer with its terminating zero when it is shorter than *size;
 // *size becomes its length, which is returned. Without a size the capacity of
 // result is unknown, so nothing is copied.
-unsigned _Answer(std::string_view answer, char* result, unsigned* size) {
+unsigned Answer(std::string_view answer, char* result, unsigned* size) {
     const unsigned length =
         answer.size() > UINT_MAX ? UINT_MAX : static_cast<unsigned>(answer.size());
     if (size == nullptr) {
@@ -125,8 +125,8 @@ unsigned _Answer(std::string_view answer, char* result, unsigned* size) {
 }
 
 // The new text of the file from the changed line on, and where it goes.
-std::string _NewTail(const std::string& text, const IniScan& scan, const char* section,
-                     const char* key, const std::string& stored, std::size_t* from) {
+std::string NewTail(const std::string& text, const IniScan& scan, const char* section,
+                    const char* key, const std::string& stored, std::size_t* from) {
     const std::string entry = std::string(key) + "=" + stored + "\r\n";
     switch (scan.stop) {
         case IniScan::Stop::kKey: {
@@ -161,23 +161,23 @@ std::string _NewTail(const std::string& text, const IniScan& scan, const char* s
     return tail + entry;
 }
 
-bool _WriteIni(const char* section, const char* key, const char* value, const char* path,
-               bool skipLeading, bool cutTrailing) {
+bool WriteIni(const char* section, const char* key, const char* value, const char* path,
+              bool skipLeading, bool cutTrailing) {
     std::string stored;
     if (section == nullptr || key == nullptr || value == nullptr ||
         !util::IniStorable(section, key) || !util::EscapeIniValue(value, &stored)) {
         wxLogError("Valore non scrivibile nel file ini '%s' - sezione: '%s', chiave: '%s'",
-                   _Shown(path), _Shown(section), _Shown(key));
+                   Shown(path), Shown(section), Shown(key));
         return false;
     }
     std::string text;
-    const int fd = _OpenIni(path, true, &text);
+    const int fd = OpenIni(path, true, &text);
     if (fd < 0) {
         return false;
     }
-    const IniScan scan = _ScanIni(text, section, key, skipLeading, cutTrailing);
+    const IniScan scan = ScanIni(text, section, key, skipLeading, cutTrailing);
     std::size_t from = 0;
-    const std::string tail = _NewTail(text, scan, section, key, stored, &from);
+    const std::string tail = NewTail(text, scan, section, key, stored, &from);
     const bool storedOk = util::StoreIniTail(fd, from, tail, text.size(), ::ftruncate);
     if (!storedOk) {
         wxLogError("Errore '%s' in scrittura file ini '%s'", std::strerror(errno), path);
@@ -191,25 +191,25 @@ bool _WriteIni(const char* section, const char* key, const char* value, const ch
 unsigned ReadWriteIniKeyValue(const char* lpSection, const char* lpKey, const char* lpDefaultValue,
                               const char* szPathAndFile, bool isWriteMode, char* result,
                               unsigned* size, bool skipLeadingBlanks, bool cutTrailingBlanks) {
-    _LogCall(lpSection, lpKey, lpDefaultValue, szPathAndFile, isWriteMode);
+    LogCall(lpSection, lpKey, lpDefaultValue, szPathAndFile, isWriteMode);
     if (isWriteMode) {
-        _WriteIni(lpSection, lpKey, lpDefaultValue, szPathAndFile, skipLeadingBlanks,
-                  cutTrailingBlanks);
+        WriteIni(lpSection, lpKey, lpDefaultValue, szPathAndFile, skipLeadingBlanks,
+                 cutTrailingBlanks);
         return 0;
     }
     std::string text;
-    const int fd = _OpenIni(szPathAndFile, false, &text);
+    const int fd = OpenIni(szPathAndFile, false, &text);
     if (fd >= 0) {
         ::close(fd);
     }
-    const IniScan scan = _ScanIni(text, lpSection, lpKey, skipLeadingBlanks, cutTrailingBlanks);
+    const IniScan scan = ScanIni(text, lpSection, lpKey, skipLeadingBlanks, cutTrailingBlanks);
     if (lpSection == nullptr || lpKey == nullptr) {
-        return _Answer(scan.names + '\0', result, size);
+        return Answer(scan.names + '\0', result, size);
     }
     if (scan.stop == IniScan::Stop::kKey) {
-        return _Answer(scan.line.value, result, size);
+        return Answer(scan.line.value, result, size);
     }
-    return _Answer(lpDefaultValue != nullptr ? lpDefaultValue : "", result, size);
+    return Answer(lpDefaultValue != nullptr ? lpDefaultValue : "", result, size);
 }
 
 unsigned GetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue,
@@ -223,6 +223,6 @@ bool WritePrivateProfileStringA(const char* section, const char* key, const char
                                 const char* file) {
     // The write mode of ReadWriteIniKeyValue, which answers 0 whatever happens;
     // shared callers test this result the Windows way (non-zero on success).
-    _LogCall(section, key, value, file, true);
-    return _WriteIni(section, key, value, file, true, true);
+    LogCall(section, key, value, file, true);
+    return WriteIni(section, key, value, file, true, true);
 }

@@ -4,26 +4,26 @@ namespace util {
 
 namespace {
 
-bool _IsBlank(char c) {
+bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-std::size_t _SkipBlanks(std::string_view text, std::size_t at, std::size_t end) {
-    while (at < end && _IsBlank(text[at])) {
+std::size_t SkipBlanks(std::string_view text, std::size_t at, std::size_t end) {
+    while (at < end && IsBlank(text[at])) {
         ++at;
     }
     return at;
 }
 
-std::size_t _CutBlanks(std::string_view text, std::size_t begin, std::size_t end) {
-    while (end > begin && _IsBlank(text[end - 1])) {
+std::size_t CutBlanks(std::string_view text, std::size_t begin, std::size_t end) {
+    while (end > begin && IsBlank(text[end - 1])) {
         --end;
     }
     return end;
 }
 
 // Backslashes that directly precede text[at], not looking before `begin`.
-std::size_t _BackslashesBefore(std::string_view text, std::size_t begin, std::size_t at) {
+std::size_t BackslashesBefore(std::string_view text, std::size_t begin, std::size_t at) {
     std::size_t count = 0;
     while (at > begin && text[at - 1] == '\\') {
         --at;
@@ -33,7 +33,7 @@ std::size_t _BackslashesBefore(std::string_view text, std::size_t begin, std::si
 }
 
 // "[" name "]" with optional blanks; a ";" before the "]" makes it no header.
-bool _ParseHeader(std::string_view line, std::size_t open, IniLine* parsed) {
+bool ParseHeader(std::string_view line, std::size_t open, IniLine* parsed) {
     const std::size_t close = line.find(']', open);
     if (close == std::string_view::npos) {
         return false;
@@ -42,9 +42,9 @@ bool _ParseHeader(std::string_view line, std::size_t open, IniLine* parsed) {
     if (comment != std::string_view::npos && comment < close) {
         return false;
     }
-    const std::size_t begin = _SkipBlanks(line, open + 1, close);
+    const std::size_t begin = SkipBlanks(line, open + 1, close);
     parsed->kind = IniLine::Kind::kHeader;
-    parsed->name = line.substr(begin, _CutBlanks(line, begin, close) - begin);
+    parsed->name = line.substr(begin, CutBlanks(line, begin, close) - begin);
     return true;
 }
 
@@ -53,12 +53,12 @@ bool _ParseHeader(std::string_view line, std::size_t open, IniLine* parsed) {
 IniLine ParseIniLine(std::string_view line, bool skipLeadingBlanks, bool cutTrailingBlanks) {
     IniLine parsed;
     const std::size_t end = line.size();
-    const std::size_t first = _SkipBlanks(line, 0, end);
+    const std::size_t first = SkipBlanks(line, 0, end);
     if (first == end) {
         parsed.kind = IniLine::Kind::kBlank;
         return parsed;
     }
-    if (line[first] == '[' && _ParseHeader(line, first, &parsed)) {
+    if (line[first] == '[' && ParseHeader(line, first, &parsed)) {
         return parsed;
     }
     const std::size_t equals = line.find('=', first);
@@ -70,7 +70,7 @@ IniLine ParseIniLine(std::string_view line, bool skipLeadingBlanks, bool cutTrai
         return parsed;
     }
     parsed.kind = IniLine::Kind::kEntry;
-    parsed.name = line.substr(first, _CutBlanks(line, first, equals) - first);
+    parsed.name = line.substr(first, CutBlanks(line, first, equals) - first);
 
     // The value ends at the first ";" after an even number of backslashes;
     // after an odd number the ";" is part of the value and one backslash goes.
@@ -79,7 +79,7 @@ IniLine ParseIniLine(std::string_view line, bool skipLeadingBlanks, bool cutTrai
     std::string value;
     for (; stop < end; ++stop) {
         if (line[stop] == ';') {
-            if (_BackslashesBefore(line, begin, stop) % 2 == 0) {
+            if (BackslashesBefore(line, begin, stop) % 2 == 0) {
                 break;
             }
             value.pop_back();
@@ -87,12 +87,12 @@ IniLine ParseIniLine(std::string_view line, bool skipLeadingBlanks, bool cutTrai
         value.push_back(line[stop]);
     }
     parsed.valueBegin = begin;
-    parsed.valueEnd = cutTrailingBlanks ? _CutBlanks(line, begin, stop) : stop;
+    parsed.valueEnd = cutTrailingBlanks ? CutBlanks(line, begin, stop) : stop;
     if (cutTrailingBlanks) {
-        value.erase(_CutBlanks(value, 0, value.size()));
+        value.erase(CutBlanks(value, 0, value.size()));
     }
     if (skipLeadingBlanks) {
-        value.erase(0, _SkipBlanks(value, 0, value.size()));
+        value.erase(0, SkipBlanks(value, 0, value.size()));
     }
     parsed.value = std::move(value);
     return parsed;
@@ -106,7 +106,7 @@ bool EscapeIniValue(std::string_view value, std::string* stored) {
             return false;
         }
         if (c == ';') {
-            if (_BackslashesBefore(value, 0, i) % 2 != 0) {
+            if (BackslashesBefore(value, 0, i) % 2 != 0) {
                 return false;
             }
             stored->push_back('\\');
@@ -118,7 +118,7 @@ bool EscapeIniValue(std::string_view value, std::string* stored) {
 
 bool IniStorable(std::string_view section, std::string_view key) {
     const auto plain = [](std::string_view name, std::string_view forbidden) {
-        if (!name.empty() && (_IsBlank(name.front()) || _IsBlank(name.back()))) {
+        if (!name.empty() && (IsBlank(name.front()) || IsBlank(name.back()))) {
             return false;
         }
         return name.find_first_of(forbidden) == std::string_view::npos;

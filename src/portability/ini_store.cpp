@@ -8,7 +8,7 @@ namespace util {
 
 namespace {
 
-bool _WriteAt(int fd, const char* data, std::size_t length, std::size_t at) {
+bool WriteAt(int fd, const char* data, std::size_t length, std::size_t at) {
     while (length > 0) {
         const ssize_t written = ::pwrite(fd, data, length, static_cast<off_t>(at));
         if (written < 0 && errno == EINTR) {
@@ -28,7 +28,7 @@ bool _WriteAt(int fd, const char* data, std::size_t length, std::size_t at) {
 
 bool StoreIniTail(int fd, std::size_t from, const std::string& tail, std::size_t oldLength,
                   IniTruncate truncateFile) {
-    if (!_WriteAt(fd, tail.data(), tail.size(), from)) {
+    if (!WriteAt(fd, tail.data(), tail.size(), from)) {
         return false;
     }
     const std::size_t newLength = from + tail.size();
@@ -41,7 +41,7 @@ bool StoreIniTail(int fd, std::size_t from, const std::string& tail, std::size_t
     const bool lineEnded = !tail.empty() && tail.back() == '\n';
     const std::string filler =
         (lineEnded ? "\r\n" : "\n") + std::string(oldLength - newLength, ' ');
-    return _WriteAt(fd, filler.data(), filler.size(), newLength);
+    return WriteAt(fd, filler.data(), filler.size(), newLength);
 }
 
 }  // namespace util

@@ -15,7 +15,7 @@ namespace {
 
 // Copies text into the `capacity` bytes of buffer with the rest zero-filled,
 // when it fits with its terminating zero.
-bool _CopyPadded(const char* text, char* buffer, std::size_t capacity) {
+bool CopyPadded(const char* text, char* buffer, std::size_t capacity) {
     const std::size_t length = std::strlen(text);
     if (buffer == nullptr || length >= capacity) {
         return false;
@@ -33,7 +33,7 @@ unsigned GetCurrentDirectory(unsigned length, char* buffer) {
         return 0;
     }
     const std::size_t pathLength = std::strlen(path);
-    _CopyPadded(path, buffer, length);
+    CopyPadded(path, buffer, length);
     std::free(path);
     return static_cast<unsigned>(pathLength);
 }
@@ -52,7 +52,7 @@ bool GetUserName(char* buffer, unsigned* length) {
         std::fprintf(stderr, "getlogin: %s\n", std::strerror(error != 0 ? error : ENOENT));
         return false;
     }
-    return length != nullptr && _CopyPadded(found->pw_name, buffer, *length);
+    return length != nullptr && CopyPadded(found->pw_name, buffer, *length);
 }
 
 int GetLastError() {

@@ -8,7 +8,7 @@ namespace {
 
 constexpr long kFailed = -1;
 
-std::nullptr_t _Fail(long* error) {
+std::nullptr_t Fail(long* error) {
     if (error != nullptr) {
         *error = kFailed;
     }
@@ -18,36 +18,36 @@ std::nullptr_t _Fail(long* error) {
 }  // namespace
 
 void* Registry::CreateKey(void*, const char*, long* error) {
-    return _Fail(error);
+    return Fail(error);
 }
 
 void* Registry::CreateKeyEx(void*, const char*, const char*, int, int, unsigned*, long* error) {
-    return _Fail(error);
+    return Fail(error);
 }
 
 void* Registry::OpenKey(void*, const char*, long* error) {
-    return _Fail(error);
+    return Fail(error);
 }
 
 void* Registry::OpenKeyEx(void*, const char*, int, int, long* error) {
-    return _Fail(error);
+    return Fail(error);
 }
 
 char* Registry::EnumKey(void*, unsigned, unsigned, long* error) {
-    return _Fail(error);
+    return Fail(error);
 }
 
 unsigned char* Registry::EnumValue(void*, unsigned, char**, unsigned*, unsigned*, unsigned*,
                                    long* error) {
-    return _Fail(error);
+    return Fail(error);
 }
 
 unsigned char* Registry::QueryValue(void*, const char*, unsigned*, long* error) {
-    return _Fail(error);
+    return Fail(error);
 }
 
 unsigned char* Registry::QueryValueEx(void*, const char*, unsigned*, unsigned*, long* error) {
-    return _Fail(error);
+    return Fail(error);
 }
 
 unsigned char* Registry::ReadValue(const char*, const char*, long* error, unsigned*,
@@ -55,7 +55,7 @@ unsigned char* Registry::ReadValue(const char*, const char*, long* error, unsign
     if (length != nullptr) {
         *length = 0;
     }
-    return _Fail(error);
+    return Fail(error);
 }
 
 long Registry::SetValue(void*, const char*, unsigned, const char*, unsigned) {

@@ -15,7 +15,7 @@ namespace {
 
 // Runs the final shell line; the session identifier goes into the child's
 // environment only, so sessions starting programs at once each give their own.
-int _RunForSession(const std::string& shellLine, Worker* worker) {
+int RunForSession(const std::string& shellLine, Worker* worker) {
     wxLogDebug("EXEC|%s", wxString::FromUTF8(shellLine.c_str()));
     std::vector<nix::EnvOverride> overrides;
     if (worker != nullptr) {
@@ -34,7 +34,7 @@ int wtcExecute(const char* commandLine, int flags, Worker* worker) {
     if ((flags & kExecNoWait) != 0) {
         shellLine += " &";
     }
-    return _RunForSession(shellLine, worker);
+    return RunForSession(shellLine, worker);
 }
 
 bool osExecute(const char* commandLine, unsigned short, int* exitCode, const char*, bool wait, bool,
@@ -61,6 +61,6 @@ int tarvoNotifyEndCopy(const char* path, Worker* worker) {
     const std::string program = tarvoReadInfo(folder, version)
                                     ? nix::nixShellQuote(std::string(folder.utf8_str()) + "/tarvo")
                                     : std::string("tarvo.exe");
-    return _RunForSession(program + " -cmd " + nix::nixShellQuote(std::string("endcopy,") + path),
-                          worker);
+    return RunForSession(program + " -cmd " + nix::nixShellQuote(std::string("endcopy,") + path),
+                         worker);
 }

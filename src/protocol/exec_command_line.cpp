@@ -10,18 +10,18 @@
 
 namespace {
 
-void _ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
     for (size_t at = text.find(from); at != std::string::npos;
          at = text.find(from, at + to.size())) {
         text.replace(at, from.size(), to);
     }
 }
 
-bool _IsBlank(char c) {
+bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-std::string _Lower(std::string text) {
+std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
@@ -30,9 +30,9 @@ std::string _Lower(std::string text) {
 // Windows program names that the Linux desktop has under other names; the
 // client program becomes its installed copy, quoted since the agent supplies
 // that path.
-std::string _SubstituteProgram(std::string program) {
+std::string SubstituteProgram(std::string program) {
     std::replace(program.begin(), program.end(), '\\', '/');
-    const std::string lower = _Lower(program);
+    const std::string lower = Lower(program);
     if (lower.find("calc.exe") != std::string::npos) {
         return "gcalctool";
     }
@@ -56,7 +56,7 @@ std::string _wtcRewritePlaceholders(std::string line) {
         {"<tarvo_dir>", "[TARVO_DIR]"}, {"<SRCIP>", "[SRCIP]"},     {"<srcip>", "[SRCIP]"},
     };
     for (const auto& pair : kPairs) {
-        _ReplaceAll(line, pair[0], pair[1]);
+        ReplaceAll(line, pair[0], pair[1]);
     }
     return line;
 }
@@ -66,7 +66,7 @@ std::vector<std::string> _wtcSplitCommandLine(const std::string& line) {
     size_t i = 0;
     const size_t n = line.size();
     while (true) {
-        while (i < n && _IsBlank(line[i])) {
+        while (i < n && IsBlank(line[i])) {
             ++i;
         }
         if (i >= n) {
@@ -76,7 +76,7 @@ std::vector<std::string> _wtcSplitCommandLine(const std::string& line) {
         bool quoted = false;
         if (words.empty()) {
             // The program: quotes group, backslashes stay.
-            for (; i < n && (quoted || !_IsBlank(line[i])); ++i) {
+            for (; i < n && (quoted || !IsBlank(line[i])); ++i) {
                 if (line[i] == '"') {
                     quoted = !quoted;
                 } else {
@@ -86,7 +86,7 @@ std::vector<std::string> _wtcSplitCommandLine(const std::string& line) {
             words.push_back(word);
             continue;
         }
-        while (i < n && (quoted || !_IsBlank(line[i]))) {
+        while (i < n && (quoted || !IsBlank(line[i]))) {
             if (line[i] == '\\') {
                 size_t count = 0;
                 while (i < n && line[i] == '\\') {
@@ -126,10 +126,10 @@ bool _wtcBuildShellCommand(const std::string& commandLine, std::string* shellLin
     if (words.empty()) {
         return false;
     }
-    std::string result = _SubstituteProgram(words[0]);
+    std::string result = SubstituteProgram(words[0]);
     for (size_t k = 1; k < words.size(); ++k) {
         std::string word = words[k];
-        _ReplaceAll(word, "\\", "\\\\");
+        ReplaceAll(word, "\\", "\\\\");
         result += ' ';
         result += word;
     }

@@ -21,7 +21,7 @@ namespace {
 
 constexpr char kWorkstationSection[] = "ID_POSTAZIONE";
 
-std::string _HostName() {
+std::string HostName() {
     char name[256] = {};
     if (::gethostname(name, sizeof name - 1) != 0) {
         return std::string();
@@ -29,7 +29,7 @@ std::string _HostName() {
     return name;
 }
 
-std::string _OsVersion() {
+std::string OsVersion() {
     struct utsname info {};
     int major = 0, minor = 0;
     if (::uname(&info) == 0) {
@@ -41,7 +41,7 @@ std::string _OsVersion() {
 // The login name the page's server gave for the session, as one file name
 // ("local" when there is none): it comes from outside, so a "/" in it must
 // not lead the INI file into another folder.
-std::string _LoginFileName(Worker* worker) {
+std::string LoginFileName(Worker* worker) {
     wxString login;
     if (worker != nullptr) {
         worker->WithSession([&](http::Connection&, wtc::Session& session) {
@@ -57,7 +57,7 @@ std::string _LoginFileName(Worker* worker) {
     return name.empty() ? std::string("local") : name;
 }
 
-bool _MakeFolder(const std::string& path) {
+bool MakeFolder(const std::string& path) {
     std::error_code error;
     std::filesystem::create_directories(path, error);
     return std::filesystem::is_directory(path, error);
@@ -65,7 +65,7 @@ bool _MakeFolder(const std::string& path) {
 
 // The workstation number remembered for the server, storing the request's
 // number when none is remembered yet. INI failures only cost the memory.
-long _Workstation(const std::string& iniFile, const char* server, unsigned short requested) {
+long Workstation(const std::string& iniFile, const char* server, unsigned short requested) {
     if (!iniFile.empty()) {
         char stored[64] = {};
         GetPrivateProfileStringA(kWorkstationSection, server, "", stored, sizeof stored,
@@ -88,11 +88,11 @@ std::string ferloBuildAlias(const char* server, unsigned short workstation, Work
     const wxString pid = worker != nullptr ? worker->GetZNRPid() : wxString();
     util::JsonValue alias = util::JsonValue::Object();
     alias.Set("SESSIONNAME", "Console");
-    alias.Set("HOSTNAME", _HostName().c_str());
+    alias.Set("HOSTNAME", HostName().c_str());
     alias.Set("PLINDER_THINCLIENT", "WINDOWS");
     alias.Set("PLINDER_PLATFORM", "LINUX");
     alias.Set("ZNR_ACUTHINTYPE", "RENDERING");
-    alias.Set("ZNR_OSVER", _OsVersion().c_str());
+    alias.Set("ZNR_OSVER", OsVersion().c_str());
     alias.Set("ZNR_PID", pid);
 
     wxString folder, version;
@@ -107,10 +107,10 @@ std::string ferloBuildAlias(const char* server, unsigned short workstation, Work
     }
     std::string iniFile;
     if (!configFolder.empty()) {
-        _MakeFolder(configFolder);
-        iniFile = configFolder + "/" + _LoginFileName(worker) + ".ini";
+        MakeFolder(configFolder);
+        iniFile = configFolder + "/" + LoginFileName(worker) + ".ini";
     }
-    const long number = _Workstation(iniFile, server != nullptr ? server : "", workstation);
+    const long number = Workstation(iniFile, server != nullptr ? server : "", workstation);
 
     if (!folder.empty()) {
         alias.Set("ZNR_DIR", folder);
@@ -123,13 +123,13 @@ std::string ferloBuildAlias(const char* server, unsigned short workstation, Work
         const std::string workFolder = clientFolder + "/workdir/" + std::string(pid.utf8_str());
         std::error_code error;
         std::filesystem::remove_all(workFolder, error);
-        if (!_MakeFolder(workFolder)) {
+        if (!MakeFolder(workFolder)) {
             wxLogError("Impossibile creare la cartella di lavoro '%s'", workFolder);
         }
     }
     const std::string tempFolder = std::string(wxFileName::GetTempDir().utf8_str()) +
                                    "/ferlo_tmp_" + std::string(pid.utf8_str()) + "_";
-    if (_MakeFolder(tempFolder)) {
+    if (MakeFolder(tempFolder)) {
         alias.Set("ZNR_DIRTMP", wxString::FromUTF8(tempFolder.c_str()));
     }
     const char* workdir = std::getenv("QUORIX_WORKDIR");

@@ -9,7 +9,7 @@
 
 namespace {
 
-const char* _GetText(unsigned int* length) {
+const char* GetText(unsigned int* length) {
     wxString text;
     const bool read = ui::GetDesk()->Clipboard(ui::kClipboardRead, wxString(), text) == 1;
     util::JsonValue answer = util::JsonValue::Object();
@@ -20,7 +20,7 @@ const char* _GetText(unsigned int* length) {
     return answer_block::Json(answer, length);
 }
 
-const char* _SetText(Worker* worker, util::BufferReader& reader, unsigned int* length) {
+const char* SetText(Worker* worker, util::BufferReader& reader, unsigned int* length) {
     wxString text;
     if (!reader.GetString(&text, worker->GetCodePage())) {
         return answer_block::Response(false, length);
@@ -30,7 +30,7 @@ const char* _SetText(Worker* worker, util::BufferReader& reader, unsigned int* l
                                   length);
 }
 
-const char* _IsTextPresent(unsigned int* length) {
+const char* IsTextPresent(unsigned int* length) {
     wxString unused;
     return answer_block::Response(
         ui::GetDesk()->Clipboard(ui::kClipboardTest, wxString(), unused) == 1, length);
@@ -47,11 +47,11 @@ const char* wtcClipboardHandler(Worker* worker, util::BufferReader& reader, unsi
     wxLogDebug("CLIPBOARD|%hu", command);
     switch (command) {
         case ui::kClipboardRead:
-            return _GetText(length);
+            return GetText(length);
         case ui::kClipboardWrite:
-            return _SetText(worker, reader, length);
+            return SetText(worker, reader, length);
         case ui::kClipboardTest:
-            return _IsTextPresent(length);
+            return IsTextPresent(length);
         default:
             return nullptr;
     }

@@ -16,7 +16,7 @@ constexpr unsigned short kShell = 3;
 
 constexpr char kFalse[] = "{\"response\": false}";
 
-const char* _Exec(Worker* worker, util::BufferReader& reader, unsigned int* length) {
+const char* Exec(Worker* worker, util::BufferReader& reader, unsigned int* length) {
     wxString commandLine;
     unsigned short flags = 0;
     if (!reader.GetString(&commandLine, worker->GetCodePage()) || !reader.GetInteger(&flags)) {
@@ -27,7 +27,7 @@ const char* _Exec(Worker* worker, util::BufferReader& reader, unsigned int* leng
                               length);
 }
 
-const char* _BuildAlias(Worker* worker, util::BufferReader& reader, unsigned int* length) {
+const char* BuildAlias(Worker* worker, util::BufferReader& reader, unsigned int* length) {
     wxString server;
     unsigned short workstation = 0;
     if (!reader.GetString(&server, worker->GetCodePage()) || !reader.GetInteger(&workstation)) {
@@ -36,7 +36,7 @@ const char* _BuildAlias(Worker* worker, util::BufferReader& reader, unsigned int
     return answer_block::Text(ferloBuildAlias(server.utf8_str(), workstation, worker), length);
 }
 
-const char* _Shell(Worker* worker, util::BufferReader& reader, unsigned int* length) {
+const char* Shell(Worker* worker, util::BufferReader& reader, unsigned int* length) {
     wxString verb, path;
     unsigned int flags = 0;
     if (!reader.GetString(&verb, worker->GetCodePage()) ||
@@ -56,11 +56,11 @@ const char* wtcExecHandler(Worker* worker, util::BufferReader& reader, unsigned 
     }
     switch (command) {
         case kExec:
-            return _Exec(worker, reader, length);
+            return Exec(worker, reader, length);
         case kBuildAlias:
-            return _BuildAlias(worker, reader, length);
+            return BuildAlias(worker, reader, length);
         case kShell:
-            return _Shell(worker, reader, length);
+            return Shell(worker, reader, length);
         default:
             return nullptr;
     }

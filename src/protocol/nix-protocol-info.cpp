@@ -12,7 +12,7 @@ namespace {
 
 enum InfoCommand : unsigned short { kEncoding = 0, kClientProgram = 1, kClose = 2 };
 
-const char* _SetEncoding(Worker* worker, util::BufferReader& reader, unsigned int* length) {
+const char* SetEncoding(Worker* worker, util::BufferReader& reader, unsigned int* length) {
     // The name itself is always read in the local encoding.
     wxString name;
     if (!reader.GetString(&name, 0)) {
@@ -23,7 +23,8 @@ const char* _SetEncoding(Worker* worker, util::BufferReader& reader, unsigned in
     return answer_block::Response(true, length);
 }
 
-const char* _SetClientProgram(Worker* worker, util::BufferReader& reader, unsigned int* length) {
+const char* SetClientProgramCommand(Worker* worker, util::BufferReader& reader,
+                                    unsigned int* length) {
     unsigned int version = 0;
     wxString address;
     if (!reader.GetInteger(&version) || !reader.GetString(&address, worker->GetCodePage())) {
@@ -41,7 +42,7 @@ const char* _SetClientProgram(Worker* worker, util::BufferReader& reader, unsign
 // closed worker drops the answer of its running command). It leaves the
 // session's worker map now, so that the page's next frame starts a fresh
 // worker, and ends once this answer is sent: at the exit frame queued here.
-const char* _Close(Worker* worker, unsigned int* length) {
+const char* Close(Worker* worker, unsigned int* length) {
     worker->WithSession([worker](http::Connection&, wtc::Session& session) {
         session.RemoveWorker(worker->GetId(), worker);
     });
@@ -61,11 +62,11 @@ const char* wtcInfoHandler(Worker* worker, util::BufferReader& reader, unsigned 
     }
     switch (command) {
         case kEncoding:
-            return _SetEncoding(worker, reader, length);
+            return SetEncoding(worker, reader, length);
         case kClientProgram:
-            return _SetClientProgram(worker, reader, length);
+            return SetClientProgramCommand(worker, reader, length);
         case kClose:
-            return _Close(worker, length);
+            return Close(worker, length);
         default:
             return nullptr;
     }

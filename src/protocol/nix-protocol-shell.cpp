@@ -19,7 +19,7 @@ const wxString kFileToken = "\x01QUORIX_FILE\x01";
 
 // The print command of the path's type as an argument vector; false with the
 // error text when there is none.
-bool _PrintCommand(const wxString& path, std::vector<std::string>* argv, wxString* error) {
+bool PrintCommand(const wxString& path, std::vector<std::string>* argv, wxString* error) {
     // The MIME database is one process-wide object and not safe for threads.
     static std::mutex mutex;
     std::lock_guard<std::mutex> guard(mutex);
@@ -47,7 +47,7 @@ bool _PrintCommand(const wxString& path, std::vector<std::string>* argv, wxStrin
     return true;
 }
 
-bool _IsWebAddress(const wxString& lower) {
+bool IsWebAddress(const wxString& lower) {
     for (const char* prefix : {"http://", "https://", "ftp://", "ftps://", "www.", "file://"}) {
         if (lower.StartsWith(prefix)) {
             return true;
@@ -56,7 +56,7 @@ bool _IsWebAddress(const wxString& lower) {
     return false;
 }
 
-util::JsonValue _Result(bool ok, const wxString& error = wxString()) {
+util::JsonValue Result(bool ok, const wxString& error = wxString()) {
     util::JsonValue answer = util::JsonValue::Object();
     answer.Set("response", ok);
     if (!ok) {
@@ -70,31 +70,30 @@ util::JsonValue _Result(bool ok, const wxString& error = wxString()) {
 util::JsonValue wtcShellExecute(const wxString& verb, const wxString& path) {
     const wxString action = verb.Lower();
     if (action != "open" && action != "print") {
-        return _Result(false, "Comando non supportato");
+        return Result(false, "Comando non supportato");
     }
     if (action != "open" && wxFileName::DirExists(path)) {
-        return _Result(false, "Operazione non supportata");
+        return Result(false, "Operazione non supportata");
     }
     if (action == "print") {
         std::vector<std::string> argv;
         wxString error;
-        if (!_PrintCommand(path, &argv, &error)) {
-            return _Result(false, error);
+        if (!PrintCommand(path, &argv, &error)) {
+            return Result(false, error);
         }
-        return nix::nixStartProgram(argv)
-                   ? _Result(true)
-                   : _Result(false, "L'applicazione ha restituito un errore");
+        return nix::nixStartProgram(argv) ? Result(true)
+                                          : Result(false, "L'applicazione ha restituito un errore");
     }
     // The desktop's opener finds the default browser or the application of
     // the file's type; it gets the address as one argument, with no shell.
     const wxString lower = path.Lower();
-    if (_IsWebAddress(lower)) {
+    if (IsWebAddress(lower)) {
         const wxString address = lower.StartsWith("www.") ? "http://" + path : path;
         return nix::nixStartProgram({"xdg-open", std::string(address.utf8_str())})
-                   ? _Result(true)
-                   : _Result(false, "Il browser ha restituito un errore");
+                   ? Result(true)
+                   : Result(false, "Il browser ha restituito un errore");
     }
     return nix::nixStartProgram({"xdg-open", std::string(path.utf8_str())})
-               ? _Result(true)
-               : _Result(false, "L'applicazione ha restituito un errore");
+               ? Result(true)
+               : Result(false, "L'applicazione ha restituito un errore");
 }

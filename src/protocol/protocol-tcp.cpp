@@ -46,13 +46,13 @@ class OpenSocket {
 std::mutex sSocketsMutex;
 std::map<unsigned int, std::shared_ptr<OpenSocket>> sSockets;
 
-std::shared_ptr<OpenSocket> _Find(unsigned int handle) {
+std::shared_ptr<OpenSocket> Find(unsigned int handle) {
     std::lock_guard<std::mutex> guard(sSocketsMutex);
     auto it = sSockets.find(handle);
     return it == sSockets.end() ? nullptr : it->second;
 }
 
-int _RemainingMs(Clock::time_point deadline) {
+int RemainingMs(Clock::time_point deadline) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return static_cast<int>(std::clamp<long long>(left, 0, 24LL * 3600 * 1000));
@@ -60,7 +60,7 @@ int _RemainingMs(Clock::time_point deadline) {
 
 // One connection attempt that waits no longer than the deadline; the
 // connected (blocking) socket, or -1.
-int _Attempt(const sockaddr_in& address, Clock::time_point deadline) {
+int Attempt(const sockaddr_in& address, Clock::time_point deadline) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         wxLogError("TCP|CONNECT: socket() fallita (%d)", errno);
@@ -71,7 +71,7 @@ int _Attempt(const sockaddr_in& address, Clock::time_point deadline) {
         pollfd waiting{fd, POLLOUT, 0};
         int error = ETIMEDOUT;
         socklen_t size = sizeof error;
-        if (::poll(&waiting, 1, _RemainingMs(deadline)) == 1 &&
+        if (::poll(&waiting, 1, RemainingMs(deadline)) == 1 &&
             ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0) {
             result = error == 0 ? 0 : -1;
         }
@@ -83,7 +83,7 @@ int _Attempt(const sockaddr_in& address, Clock::time_point deadline) {
     return fd;
 }
 
-bool _SetTimeout(int fd, int option, int seconds) {
+bool SetTimeout(int fd, int option, int seconds) {
     timeval limit{};
     limit.tv_sec = seconds;
     // A time-out the socket refuses makes the command fail.
@@ -106,7 +106,7 @@ bool tcpConnect(const char* host, unsigned short port, unsigned int timeout, uns
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(timeout);
     for (;;) {
         if (dotted) {
-            const int fd = _Attempt(address, deadline);
+            const int fd = Attempt(address, deadline);
             if (fd >= 0) {
                 std::lock_guard<std::mutex> guard(sSocketsMutex);
                 *handle = static_cast<unsigned int>(fd);
@@ -126,8 +126,8 @@ bool tcpConnect(const char* host, unsigned short port, unsigned int timeout, uns
 }
 
 bool tcpSend(unsigned int handle, unsigned char* data, unsigned int length, int timeout) {
-    const std::shared_ptr<OpenSocket> socket = _Find(handle);
-    if (!socket || !_SetTimeout(socket->Fd(), SO_SNDTIMEO, timeout)) {
+    const std::shared_ptr<OpenSocket> socket = Find(handle);
+    if (!socket || !SetTimeout(socket->Fd(), SO_SNDTIMEO, timeout)) {
         return false;
     }
     // MSG_NOSIGNAL: a peer that went away is a failed send, not the end of the
@@ -147,8 +147,8 @@ bool tcpRecv(unsigned int handle, char** buffer, unsigned int length, int timeou
     }
     *buffer = nullptr;
     *received = 0;
-    const std::shared_ptr<OpenSocket> socket = _Find(handle);
-    if (!socket || !_SetTimeout(socket->Fd(), SO_RCVTIMEO, timeout)) {
+    const std::shared_ptr<OpenSocket> socket = Find(handle);
+    if (!socket || !SetTimeout(socket->Fd(), SO_RCVTIMEO, timeout)) {
         return false;
     }
     char* block = static_cast<char*>(std::malloc(length == 0 ? 1 : length));
@@ -187,7 +187,7 @@ namespace {
 
 enum TcpCommand : unsigned short { kConnect = 1, kSend = 2, kRecv = 3, kClose = 4 };
 
-const char* _Connect(Worker* worker, util::BufferReader& reader, unsigned int* length) {
+const char* Connect(Worker* worker, util::BufferReader& reader, unsigned int* length) {
     wxString host;
     unsigned short port = 0;
     unsigned int timeout = 0;
@@ -205,7 +205,7 @@ const char* _Connect(Worker* worker, util::BufferReader& reader, unsigned int* l
     return answer_block::Json(answer, length);
 }
 
-const char* _Send(util::BufferReader& reader, unsigned int* length) {
+const char* Send(util::BufferReader& reader, unsigned int* length) {
     unsigned int handle = 0;
     unsigned int timeout = 0;
     // The string field is sent as the bytes that arrived: read it raw (the
@@ -223,7 +223,7 @@ const char* _Send(util::BufferReader& reader, unsigned int* length) {
 
 // Binary: status 1, the count and the bytes; status 0 alone on a failed
 // receive; nothing at all when the request cannot be read.
-const char* _Recv(util::BufferReader& reader, unsigned int* length) {
+const char* Recv(util::BufferReader& reader, unsigned int* length) {
     unsigned int handle = 0;
     unsigned int wanted = 0;
     unsigned int timeout = 0;
@@ -254,7 +254,7 @@ const char* _Recv(util::BufferReader& reader, unsigned int* length) {
     return answer;
 }
 
-const char* _Close(util::BufferReader& reader, unsigned int* length) {
+const char* Close(util::BufferReader& reader, unsigned int* length) {
     unsigned int handle = 0;
     if (!reader.GetInteger(&handle)) {
         return answer_block::Response(false, length);
@@ -272,13 +272,13 @@ const char* wtcTCPHandler(Worker* worker, util::BufferReader& reader, unsigned i
     }
     switch (command) {
         case kConnect:
-            return _Connect(worker, reader, length);
+            return Connect(worker, reader, length);
         case kSend:
-            return _Send(reader, length);
+            return Send(reader, length);
         case kRecv:
-            return _Recv(reader, length);
+            return Recv(reader, length);
         case kClose:
-            return _Close(reader, length);
+            return Close(reader, length);
         default:
             return nullptr;
     }

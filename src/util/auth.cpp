@@ -11,7 +11,7 @@ namespace {
 
 void Apply(const char* key, std::string& bytes) {
     rc4::State state;
-    rc4::_PrepareKey(reinterpret_cast<const uint8_t*>(key), strlen(key), state);
+    rc4::PrepareKey(reinterpret_cast<const uint8_t*>(key), strlen(key), state);
     rc4::_RC4(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size(), state);
 }
 

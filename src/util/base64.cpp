@@ -13,7 +13,7 @@ namespace {
 constexpr unsigned char kNoValue = 0xFF;
 
 // Character -> 6-bit value for one alphabet; kNoValue outside it.
-std::array<unsigned char, 256> _ReverseTable(const char* table) {
+std::array<unsigned char, 256> ReverseTable(const char* table) {
     std::array<unsigned char, 256> values;
     values.fill(kNoValue);
     for (unsigned char i = 0; i < 64; ++i) {
@@ -24,7 +24,7 @@ std::array<unsigned char, 256> _ReverseTable(const char* table) {
 
 }  // namespace
 
-std::string _InternalEncode(const void* data, unsigned long length, const char* table) {
+std::string InternalEncode(const void* data, unsigned long length, const char* table) {
     const auto* bytes = static_cast<const unsigned char*>(data);
     std::string text;
     text.reserve((length + 2) / 3 * 4);
@@ -51,8 +51,8 @@ std::string _InternalEncode(const void* data, unsigned long length, const char* 
     return text;
 }
 
-std::string _InternalDecode(const char* text, unsigned long length, const char* table) {
-    std::array<unsigned char, 256> values = _ReverseTable(table);
+std::string InternalDecode(const char* text, unsigned long length, const char* table) {
+    std::array<unsigned char, 256> values = ReverseTable(table);
     // The scan accepts both alphabets' last two characters; give the ones this
     // alphabet lacks the value of their counterpart, so that a text in the
     // other variant still decodes to the same bytes.
@@ -98,19 +98,19 @@ std::string _InternalDecode(const char* text, unsigned long length, const char* 
 }
 
 std::string Encode(const void* data, unsigned long length) {
-    return _InternalEncode(data, length, _BASE64_TABLE);
+    return InternalEncode(data, length, _BASE64_TABLE);
 }
 
 std::string Decode(const char* text, unsigned long length) {
-    return _InternalDecode(text, length, _BASE64_TABLE);
+    return InternalDecode(text, length, _BASE64_TABLE);
 }
 
 std::string UrlSafeEncode(const void* data, unsigned long length) {
-    return _InternalEncode(data, length, _BASE64_URL_SAFE_TABLE);
+    return InternalEncode(data, length, _BASE64_URL_SAFE_TABLE);
 }
 
 std::string UrlSafeDecode(const char* text, unsigned long length) {
-    return _InternalDecode(text, length, _BASE64_URL_SAFE_TABLE);
+    return InternalDecode(text, length, _BASE64_URL_SAFE_TABLE);
 }
 
 bool DecodeStrict(const char* text, unsigned long length, std::string* bytes) {
@@ -118,7 +118,7 @@ bool DecodeStrict(const char* text, unsigned long length, std::string* bytes) {
     if (length % 4 != 0 || (length > 0 && text == nullptr)) {
         return false;
     }
-    static const std::array<unsigned char, 256> values = _ReverseTable(_BASE64_TABLE);
+    static const std::array<unsigned char, 256> values = ReverseTable(_BASE64_TABLE);
     unsigned long padding = 0;
     while (padding < 2 && padding < length && text[length - 1 - padding] == '=') {
         ++padding;
@@ -129,7 +129,7 @@ bool DecodeStrict(const char* text, unsigned long length, std::string* bytes) {
             return false;
         }
     }
-    *bytes = _InternalDecode(text, body, _BASE64_TABLE);
+    *bytes = InternalDecode(text, body, _BASE64_TABLE);
     return true;
 }
 

@@ -9,14 +9,14 @@ extern const char _BASE64_TABLE[];           // "A-Za-z0-9+/"
 extern const char _BASE64_URL_SAFE_TABLE[];  // "A-Za-z0-9-_"
 
 // Encodes length bytes with the given 64-character alphabet, padded with "=".
-std::string _InternalEncode(const void* data, unsigned long length, const char* table);
+std::string InternalEncode(const void* data, unsigned long length, const char* table);
 
 // Decodes leniently with the given alphabet: the scan stops without error at
 // the end, at "=" or at the first character that is not an ASCII letter, digit,
 // "+", "/", "-" or "_". A complete group of four characters gives three bytes,
 // a final group of two or three gives one or two, a single leftover nothing.
 // "+" and "-" both mean 62, "/" and "_" both mean 63, whichever the alphabet.
-std::string _InternalDecode(const char* text, unsigned long length, const char* table);
+std::string InternalDecode(const char* text, unsigned long length, const char* table);
 
 // Standard alphabet.
 std::string Encode(const void* data, unsigned long length);

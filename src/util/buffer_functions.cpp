@@ -12,7 +12,7 @@ constexpr std::uint64_t kMaxLength = std::numeric_limits<unsigned int>::max();
 
 // Grows p to len + extra bytes; null, with p unchanged, when the size does not
 // fit the 32-bit length or realloc fails.
-char* _Grow(char*& p, unsigned int len, std::uint64_t extra) {
+char* Grow(char*& p, unsigned int len, std::uint64_t extra) {
     const std::uint64_t size = std::uint64_t{len} + extra;
     if (size > kMaxLength) {
         return nullptr;
@@ -26,30 +26,30 @@ char* _Grow(char*& p, unsigned int len, std::uint64_t extra) {
     return p;
 }
 
-void _PutBigEndian(char* out, std::uint64_t value, unsigned int size) {
+void PutBigEndian(char* out, std::uint64_t value, unsigned int size) {
     for (unsigned int i = 0; i < size; ++i) {
         out[size - 1 - i] = static_cast<char>(i < 8 ? (value >> (8 * i)) & 0xFF : 0);
     }
 }
 
-char* _AppendInteger(char*& p, unsigned int& len, std::uint64_t value, unsigned int size) {
-    if (_Grow(p, len, size) == nullptr) {
+char* AppendInteger(char*& p, unsigned int& len, std::uint64_t value, unsigned int size) {
+    if (Grow(p, len, size) == nullptr) {
         return nullptr;
     }
-    _PutBigEndian(p + len, value, size);
+    PutBigEndian(p + len, value, size);
     len += size;
     return p;
 }
 
 // Appends a string field: the prefix of prefixSize bytes, b bytes of text and
 // a zero byte.
-char* _AppendString(char*& p, unsigned int& len, const char* prefix, unsigned int prefixSize,
-                    const char* text, std::uint64_t b) {
+char* AppendString(char*& p, unsigned int& len, const char* prefix, unsigned int prefixSize,
+                   const char* text, std::uint64_t b) {
     if (text == nullptr && b > 0) {
         return nullptr;
     }
     const std::uint64_t size = prefixSize + b + 1;
-    if (_Grow(p, len, size) == nullptr) {
+    if (Grow(p, len, size) == nullptr) {
         return nullptr;
     }
     char* out = p + len;
@@ -65,30 +65,30 @@ char* _AppendString(char*& p, unsigned int& len, const char* prefix, unsigned in
 }  // namespace
 
 char* setByte(char*& p, unsigned int& len, unsigned char value) {
-    return _AppendInteger(p, len, value, 1);
+    return AppendInteger(p, len, value, 1);
 }
 
 char* setShort(char*& p, unsigned int& len, unsigned short value) {
-    return _AppendInteger(p, len, value, 2);
+    return AppendInteger(p, len, value, 2);
 }
 
 char* setInt(char*& p, unsigned int& len, unsigned int value) {
-    return _AppendInteger(p, len, value, 4);
+    return AppendInteger(p, len, value, 4);
 }
 
 char* setLong(char*& p, unsigned int& len, std::uint64_t value) {
-    return _AppendInteger(p, len, value, 8);
+    return AppendInteger(p, len, value, 8);
 }
 
 char* resize(char*& p, unsigned int& len, unsigned int extra) {
-    return _Grow(p, len, extra);
+    return Grow(p, len, extra);
 }
 
 char* setNumeric(char*& p, unsigned int& len, std::uint64_t value, unsigned int k) {
     if (p == nullptr || std::uint64_t{len} + k > kMaxLength) {
         return nullptr;
     }
-    _PutBigEndian(p + len, value, k);
+    PutBigEndian(p + len, value, k);
     len += k;
     return p;
 }
@@ -99,8 +99,8 @@ char* setString(char*& p, unsigned int& len, const char* text, unsigned short b)
         return nullptr;
     }
     char prefix[2];
-    _PutBigEndian(prefix, std::uint64_t{b} + 1, 2);
-    return _AppendString(p, len, prefix, 2, text, b);
+    PutBigEndian(prefix, std::uint64_t{b} + 1, 2);
+    return AppendString(p, len, prefix, 2, text, b);
 }
 
 char* setStringEx(char*& p, unsigned int& len, const char* text, unsigned int b) {
@@ -111,11 +111,11 @@ char* setStringEx(char*& p, unsigned int& len, const char* text, unsigned int b)
     char prefix[5];
     if (n <= 0xFE) {
         prefix[0] = static_cast<char>(n);
-        return _AppendString(p, len, prefix, 1, text, b);
+        return AppendString(p, len, prefix, 1, text, b);
     }
     prefix[0] = static_cast<char>(0xFF);
-    _PutBigEndian(prefix + 1, n, 4);
-    return _AppendString(p, len, prefix, 5, text, b);
+    PutBigEndian(prefix + 1, n, 4);
+    return AppendString(p, len, prefix, 5, text, b);
 }
 
 char* setLargeString(char*& p, unsigned int& len, const char* text, unsigned int b) {
@@ -124,8 +124,8 @@ char* setLargeString(char*& p, unsigned int& len, const char* text, unsigned int
         return nullptr;
     }
     char prefix[4];
-    _PutBigEndian(prefix, n, 4);
-    return _AppendString(p, len, prefix, 4, text, b);
+    PutBigEndian(prefix, n, 4);
+    return AppendString(p, len, prefix, 4, text, b);
 }
 
 const unsigned char* getString(const unsigned char* src, unsigned int available, unsigned int n,

@@ -30,7 +30,7 @@ bool BufferWriter::Append(const unsigned char* prefix, unsigned int prefixSize,
 namespace {
 
 // Writes the low `size` bytes of value big-endian.
-void _PutBigEndian(unsigned char* out, std::uint64_t value, unsigned int size) {
+void PutBigEndian(unsigned char* out, std::uint64_t value, unsigned int size) {
     for (unsigned int i = 0; i < size; ++i) {
         out[size - 1 - i] = static_cast<unsigned char>(value >> (8 * i));
     }
@@ -44,7 +44,7 @@ bool BufferWriter::SetString(const wxString& text, int codePage) {
         return false;
     }
     unsigned char prefix[2];
-    _PutBigEndian(prefix, bytes.size() + 1, 2);
+    PutBigEndian(prefix, bytes.size() + 1, 2);
     return Append(prefix, 2, bytes);
 }
 
@@ -60,7 +60,7 @@ bool BufferWriter::SetStringEx(const wxString& text, int codePage) {
         return Append(prefix, 1, bytes);
     }
     prefix[0] = 0xFF;
-    _PutBigEndian(prefix + 1, n, 4);
+    PutBigEndian(prefix + 1, n, 4);
     return Append(prefix, 5, bytes);
 }
 
@@ -70,7 +70,7 @@ bool BufferWriter::SetLargeString(const wxString& text, int codePage) {
         return false;
     }
     unsigned char prefix[4];
-    _PutBigEndian(prefix, bytes.size() + 1, 4);
+    PutBigEndian(prefix, bytes.size() + 1, 4);
     return Append(prefix, 4, bytes);
 }
 

@@ -17,14 +17,14 @@ static_assert(std::is_nothrow_move_constructible_v<JsonValue>);
 
 namespace {
 
-const JsonValue& _MissingValue() {
+const JsonValue& MissingValue() {
     static const JsonValue missing = JsonValue::Missing();
     return missing;
 }
 
 // Shortest text that reads back to the same double, with a "." or an exponent
 // so that it reads back as a double and not as an integer.
-wxString _DoubleToText(double value) {
+wxString DoubleToText(double value) {
     if (!std::isfinite(value)) {
         return "null";
     }
@@ -84,7 +84,7 @@ wxString JsonValue::AsString() const {
         case Type::Int:
             return wxString::Format("%lld", static_cast<long long>(int_));
         case Type::Double:
-            return _DoubleToText(double_);
+            return DoubleToText(double_);
         case Type::String:
             return wxString(string_);
         case Type::Array:
@@ -148,10 +148,10 @@ bool JsonValue::HasMember(const wxString& key) const {
 
 const JsonValue& JsonValue::operator[](const wxString& key) const {
     if (type_ != Type::Object) {
-        return _MissingValue();
+        return MissingValue();
     }
     const auto found = index_.find(key.ToStdWstring());
-    return found == index_.end() ? _MissingValue() : members_[found->second].second;
+    return found == index_.end() ? MissingValue() : members_[found->second].second;
 }
 
 JsonValue& JsonValue::Member(const wxString& key) {
@@ -168,7 +168,7 @@ JsonValue& JsonValue::Member(const wxString& key) {
 
 const JsonValue& JsonValue::Item(std::size_t index) const {
     if (type_ != Type::Array || index >= items_.size()) {
-        return _MissingValue();
+        return MissingValue();
     }
     return items_[index];
 }
@@ -252,10 +252,9 @@ void JsonValue::MakeContainer(Type type) {
 
 namespace {
 
-class _Parser {
+class Parser {
   public:
-    _Parser(const wxString& text, bool tolerant)
-        : text_(text.ToStdWstring()), tolerant_(tolerant) {}
+    Parser(const wxString& text, bool tolerant) : text_(text.ToStdWstring()), tolerant_(tolerant) {}
 
     int Run(JsonValue& out) {
         out = JsonValue();
@@ -753,7 +752,7 @@ class _Parser {
 
 int JsonReader::Parse(const wxString& text, JsonValue& out, bool tolerant) {
     JsonValue result;
-    _Parser parser(text, tolerant);
+    Parser parser(text, tolerant);
     const int errors = parser.Run(result);
     out = std::move(result);
     return errors;
@@ -764,7 +763,7 @@ int JsonReader::Parse(const wxString& text, JsonValue& out, bool tolerant) {
 
 namespace {
 
-void _WriteString(const wxString& text, wxString& out) {
+void WriteString(const wxString& text, wxString& out) {
     out += L'"';
     for (wxString::const_iterator it = text.begin(); it != text.end(); ++it) {
         const wxUniChar c = *it;
@@ -803,7 +802,7 @@ void _WriteString(const wxString& text, wxString& out) {
     out += L'"';
 }
 
-void _WriteValue(const JsonValue& value, wxString& out) {
+void WriteValue(const JsonValue& value, wxString& out) {
     switch (value.GetType()) {
         case JsonValue::Type::Missing:
         case JsonValue::Type::Null:
@@ -815,14 +814,14 @@ void _WriteValue(const JsonValue& value, wxString& out) {
             out += value.AsString();
             return;
         case JsonValue::Type::String:
-            _WriteString(value.AsString(), out);
+            WriteString(value.AsString(), out);
             return;
         case JsonValue::Type::Array: {
             out += L'[';
             const char* separator = "";
             for (const JsonValue& item : value.Items()) {
                 out += separator;
-                _WriteValue(item, out);
+                WriteValue(item, out);
                 separator = ", ";
             }
             out += L']';
@@ -833,9 +832,9 @@ void _WriteValue(const JsonValue& value, wxString& out) {
             const char* separator = "";
             for (const JsonValue::MemberPair& member : value.Members()) {
                 out += separator;
-                _WriteString(member.first, out);
+                WriteString(member.first, out);
                 out += ": ";
-                _WriteValue(member.second, out);
+                WriteValue(member.second, out);
                 separator = ", ";
             }
             out += L'}';
@@ -848,7 +847,7 @@ void _WriteValue(const JsonValue& value, wxString& out) {
 
 wxString JsonWriter::Write(const JsonValue& value) {
     wxString out;
-    _WriteValue(value, out);
+    WriteValue(value, out);
     return out;
 }
 

@@ -4,7 +4,7 @@
 
 namespace util::rc4 {
 
-void _PrepareKey(const uint8_t* key, size_t length, State& state) {
+void PrepareKey(const uint8_t* key, size_t length, State& state) {
     for (int n = 0; n < 256; ++n) {
         state.s[n] = static_cast<uint8_t>(n);
     }

@@ -15,7 +15,7 @@ struct State {
 };
 
 // The key schedule over length key bytes.
-void _PrepareKey(const uint8_t* key, size_t length, State& state);
+void PrepareKey(const uint8_t* key, size_t length, State& state);
 // XORs the key stream over buffer in place, advancing the state.
 void _RC4(uint8_t* buffer, size_t length, State& state);
 

@@ -12,7 +12,7 @@ namespace util {
 namespace {
 
 // The converter of a code page: strict UTF-8 or the C library's locale.
-const wxMBConv& _ConverterFor(int codePage) {
+const wxMBConv& ConverterFor(int codePage) {
     if (codePage == kCodePageUtf8) {
         return wxConvUTF8;
     }
@@ -21,7 +21,7 @@ const wxMBConv& _ConverterFor(int codePage) {
 
 // Well-formed UTF-8 as RFC 3629 defines it: no overlong forms, no surrogates,
 // nothing above U+10FFFF. The toolkit's converter accepts some of these.
-bool _IsWellFormedUtf8(const unsigned char* bytes, std::size_t length) {
+bool IsWellFormedUtf8(const unsigned char* bytes, std::size_t length) {
     std::size_t i = 0;
     while (i < length) {
         const unsigned char lead = bytes[i];
@@ -65,7 +65,7 @@ bool _IsWellFormedUtf8(const unsigned char* bytes, std::size_t length) {
 // True when every character of the text is a Unicode scalar value (no lone
 // surrogate, nothing above U+10FFFF). The toolkit's UTF-8 encoder asserts on
 // the others, so they are refused before it sees them.
-bool _IsEncodableAsUtf8(const std::wstring& wide) {
+bool IsEncodableAsUtf8(const std::wstring& wide) {
     for (std::size_t i = 0; i < wide.size(); ++i) {
         const auto c = static_cast<std::uint32_t>(wide[i]);
         if (sizeof(wchar_t) == 2 && c >= 0xD800 && c <= 0xDBFF && i + 1 < wide.size()) {
@@ -97,10 +97,10 @@ bool WireToText(const char* bytes, std::size_t length, int codePage, wxString* t
         return true;
     }
     if (codePage == kCodePageUtf8 &&
-        !_IsWellFormedUtf8(reinterpret_cast<const unsigned char*>(bytes), length)) {
+        !IsWellFormedUtf8(reinterpret_cast<const unsigned char*>(bytes), length)) {
         return false;
     }
-    const wxMBConv& conv = _ConverterFor(codePage);
+    const wxMBConv& conv = ConverterFor(codePage);
     const std::size_t wideLength = conv.ToWChar(nullptr, 0, bytes, length);
     if (wideLength == wxCONV_FAILED) {
         return false;
@@ -120,10 +120,10 @@ bool TextToWire(const wxString& text, int codePage, std::string* bytes) {
     }
     const std::wstring& wide = text.ToStdWstring();
     const std::size_t wideLength = wide.size();
-    if (codePage == kCodePageUtf8 && !_IsEncodableAsUtf8(wide)) {
+    if (codePage == kCodePageUtf8 && !IsEncodableAsUtf8(wide)) {
         return false;
     }
-    const wxMBConv& conv = _ConverterFor(codePage);
+    const wxMBConv& conv = ConverterFor(codePage);
     const std::size_t length = conv.FromWChar(nullptr, 0, wide.data(), wideLength);
     if (length == wxCONV_FAILED) {
         return false;

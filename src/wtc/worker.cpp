@@ -18,7 +18,7 @@ namespace {
 std::atomic<int> sLiveWorkers{0};
 
 // A number from 1 to 65535, from one generator for the whole process.
-unsigned int _RandomSessionNumber() {
+unsigned int RandomSessionNumber() {
     static std::mutex mutex;
     static std::mt19937 generator{std::random_device{}()};
     std::uniform_int_distribution<unsigned int> range(1, 65535);
@@ -119,7 +119,7 @@ wxString Worker::DecodeString(const char* text) const {
 wxString Worker::GetZNRPid() {
     std::call_once(znrPidOnce_, [this] {
         znrPid_ = wxString::Format("%lX%lX%X", static_cast<unsigned long>(::getpid()),
-                                   reinterpret_cast<unsigned long>(this), _RandomSessionNumber());
+                                   reinterpret_cast<unsigned long>(this), RandomSessionNumber());
     });
     return znrPid_;
 }

@@ -95,9 +95,9 @@ TEST(LoopbackUrlTest, OnlyTheLoopbackNamesSkipCertificateChecks) {
         {"", false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(http::client::_IsLoopbackUrl(c.url), c.loopback) << c.url;
+        EXPECT_EQ(http::client::IsLoopbackUrl(c.url), c.loopback) << c.url;
     }
-    EXPECT_FALSE(http::client::_IsLoopbackUrl(nullptr));
+    EXPECT_FALSE(http::client::IsLoopbackUrl(nullptr));
 }
 
 class PolicyTest : public ::testing::Test {
@@ -149,7 +149,7 @@ class TlsPolicyTest : public ::testing::Test {
     // here under a name that is not a loopback one).
     CURLcode PerformWithTestName(const std::string& url) {
         CURL* curl = curl_easy_init();
-        curl_slist* headers = http::client::_PrepareHandle(curl, url.c_str(), nullptr);
+        curl_slist* headers = http::client::PrepareHandle(curl, url.c_str(), nullptr);
         const std::string mapping =
             std::string(kOtherName) + ":" + std::to_string(tlsServer.Port()) + ":127.0.0.1";
         curl_slist* resolve = curl_slist_append(nullptr, mapping.c_str());

@@ -179,11 +179,11 @@ TEST_F(TransferTest, TransferGoesOnWhenTheSessionHasGone) {
 
 TEST_F(TransferTest, ProgressFramesAreLaidOutByteForByte) {
     Worker* worker = session.worker.get();
-    http::client::_SendProgress(worker, 1, 0x01020304, 0);
-    http::client::_SendProgress(worker, 2, 0x0A0B0C0D, 0x11121314);
-    http::client::_SendProgress(worker, 2, 500, 0);
-    http::client::_SendProgress(worker, 3, 77, 88);
-    http::client::_SendProgress(nullptr, 1, 1, 1);
+    http::client::SendProgress(worker, 1, 0x01020304, 0);
+    http::client::SendProgress(worker, 2, 0x0A0B0C0D, 0x11121314);
+    http::client::SendProgress(worker, 2, 500, 0);
+    http::client::SendProgress(worker, 3, 77, 88);
+    http::client::SendProgress(nullptr, 1, 1, 1);
     const std::vector<std::string> expected = {
         std::string("\x00\x07\xFF\xFF\x00\x01\x01\x02\x03\x04", 10),
         std::string("\x00\x07\xFF\xFF\x00\x02\x0A\x0B\x0C\x0D\x11\x12\x13\x14", 14),

@@ -32,7 +32,7 @@ TEST(Rc4, PublishedTestVectors) {
     for (const Case& c : cases) {
         std::string buffer = c.plain;
         util::rc4::State state;
-        util::rc4::_PrepareKey(reinterpret_cast<const uint8_t*>(c.key), strlen(c.key), state);
+        util::rc4::PrepareKey(reinterpret_cast<const uint8_t*>(c.key), strlen(c.key), state);
         util::rc4::_RC4(reinterpret_cast<uint8_t*>(buffer.data()), buffer.size(), state);
         EXPECT_EQ(Hex(buffer), c.cipherHex) << c.key;
     }
@@ -42,11 +42,11 @@ TEST(Rc4, KeyStreamContinuesAcrossCalls) {
     const std::string key = "Secret";
     std::string whole = "Attack at dawn";
     util::rc4::State a;
-    util::rc4::_PrepareKey(reinterpret_cast<const uint8_t*>(key.data()), key.size(), a);
+    util::rc4::PrepareKey(reinterpret_cast<const uint8_t*>(key.data()), key.size(), a);
     util::rc4::_RC4(reinterpret_cast<uint8_t*>(whole.data()), whole.size(), a);
     std::string split = "Attack at dawn";
     util::rc4::State b;
-    util::rc4::_PrepareKey(reinterpret_cast<const uint8_t*>(key.data()), key.size(), b);
+    util::rc4::PrepareKey(reinterpret_cast<const uint8_t*>(key.data()), key.size(), b);
     util::rc4::_RC4(reinterpret_cast<uint8_t*>(split.data()), 5, b);
     util::rc4::_RC4(reinterpret_cast<uint8_t*>(split.data()) + 5, split.size() - 5, b);
     EXPECT_EQ(whole, split);
