@@ -7,7 +7,7 @@
 #include <string>
 
 #include "http/client.h"
-#include "wtc/protocol_words.h"
+#include "util/protocol_words.h"
 
 namespace http::client {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "wtc/protocol_words.h"
+#include "util/protocol_words.h"
 #include "wtc/session.h"
 
 bool tarvoReadInfo(wxString& folder, wxString& version) {

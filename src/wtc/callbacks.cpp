@@ -4,13 +4,12 @@
 #include <mutex>
 
 #include "http/response.h"
+#include "util/protocol_words.h"
 #include "wtc/listening.h"
-#include "wtc/protocol_words.h"
 #include "wtc/session.h"
 #include "wtc/worker.h"
 
-void _wtcRequestExit();
-bool _wtcIsLocalHost(const wxString& host);
+#include "wtc/wtc-private.h"
 
 namespace {
 

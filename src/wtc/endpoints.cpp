@@ -8,73 +8,12 @@
 #include "service/ports.h"
 #include "service/session.h"
 #include "ui/settings.h"
+#include "util/protocol_words.h"
 #include "wtc/listening.h"
-#include "wtc/protocol_words.h"
 
-void _wtcRequestExit();
-
-// True for "127.0.0.1" and "localhost", with or without a port.
-bool _wtcIsLocalHost(const wxString& host) {
-    wxString name = host;
-    const int colon = name.Find(':');
-    if (colon != wxNOT_FOUND) {
-        const wxString port = name.Mid(static_cast<size_t>(colon) + 1);
-        if (port.empty() || !port.IsNumber()) {
-            return false;
-        }
-        name = name.Left(static_cast<size_t>(colon));
-    }
-    return name == "127.0.0.1" || name.IsSameAs("localhost", false);
-}
+#include "wtc/wtc-private.h"
 
 namespace {
-
-// A JavaScript identifier path ("cb", "jQuery123_456", "a.b.$c"): the name is
-// written into the answer as code, so nothing else may pass.
-bool IsCallbackName(const wxString& name) {
-    if (name.empty() || name.length() > 256) {
-        return false;
-    }
-    bool segmentStart = true;
-    for (wxUniChar c : name) {
-        const bool letter =
-            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$';
-        const bool digit = c >= '0' && c <= '9';
-        if (c == '.') {
-            if (segmentStart) {
-                return false;
-            }
-            segmentStart = true;
-        } else if (letter || (digit && !segmentStart)) {
-            segmentStart = false;
-        } else {
-            return false;
-        }
-    }
-    return !segmentStart;
-}
-
-// "%XX" becomes that byte, the bytes are read as UTF-8, "+" stays "+". A NUL
-// byte gives the empty path: the file system would stop reading the name
-// there, so "/a.txt%00.html" would serve /a.txt typed as HTML.
-wxString DecodeLocalPath(const wxString& encoded) {
-    const std::string in = http::Utility::ToUtf8(encoded);
-    std::string out;
-    for (size_t i = 0; i < in.size(); ++i) {
-        if (in[i] == '%' && i + 2 < in.size() && isxdigit(static_cast<unsigned char>(in[i + 1])) &&
-            isxdigit(static_cast<unsigned char>(in[i + 2]))) {
-            const char byte = static_cast<char>(std::stoi(in.substr(i + 1, 2), nullptr, 16));
-            if (byte == '\0') {
-                return wxString();
-            }
-            out += byte;
-            i += 2;
-        } else {
-            out += in[i];
-        }
-    }
-    return wxString::FromUTF8(out.data(), out.size());
-}
 
 // The body of a discovery answer, or empty for the 400 page.
 wxString Discover(http::Connection* connection, http::Request* request) {
@@ -86,7 +25,7 @@ wxString Discover(http::Connection* connection, http::Request* request) {
     if (callback.empty()) {
         callback = request->GetQuery()["callback"];
     }
-    if (!IsCallbackName(callback)) {
+    if (!_wtcIsCallbackName(callback)) {
         return wxString();
     }
     // A caller whose process cannot be found belongs to no known session.
@@ -145,7 +84,7 @@ bool _wtcRequestHandler(http::Connection* connection, http::Request* request) {
         body = "Ora potete usare Quorix tramite connessione SSL";
         contentType = "text/plain";
     } else if (uri.StartsWith(wtc::kLocalFilePrefix)) {
-        const wxString path = DecodeLocalPath(uri.Mid(strlen(wtc::kLocalFilePrefix)));
+        const wxString path = _wtcDecodeLocalPath(uri.Mid(strlen(wtc::kLocalFilePrefix)));
         return connection->Send(http::Response(connection, request, path, wxString()));
     }
 

@@ -15,8 +15,8 @@
 #include "ui/settings.h"
 #include "util/auth.h"
 #include "util/json.h"
+#include "util/protocol_words.h"
 #include "wtc/listening.h"
-#include "wtc/protocol_words.h"
 #include "wtc/session.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "ui/settings.h"
 #include "wtc/dispatch.h"
 #include "wtc/listening.h"
-#include "wtc/protocol_words.h"
+#include "util/protocol_words.h"
 #include "wtc/session_opening.h"
 #include "wtc/worker.h"
 
