@@ -44,6 +44,15 @@ bool Connection::IsOpen() const {
     return socket_ >= 0 && !shutDown_;
 }
 
+bool Connection::PeerGone() const {
+    std::lock_guard<std::mutex> guard(stateMutex_);
+    if (socket_ < 0 || shutDown_) {
+        return true;
+    }
+    pollfd fd{socket_, POLLRDHUP, 0};
+    return ::poll(&fd, 1, 0) > 0 && (fd.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
 bool Connection::Close() {
     std::lock_guard<std::mutex> guard(stateMutex_);
     if (socket_ >= 0 && !shutDown_) {

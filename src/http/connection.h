@@ -65,6 +65,9 @@ class Connection {
     bool IsTls() const { return tlsContext_ != nullptr; }
     bool IsWebSocket() const { return webSocket_.load(); }
     bool IsOpen() const;
+    // Whether the peer has hung up (or the connection was closed), without
+    // reading: for a thread that waits on the connection's behalf.
+    bool PeerGone() const;
     const wxString& GetPeerAddress() const { return peerAddress_; }
     // The client's port as the socket address holds it (network byte order).
     unsigned short GetPeerPort() const { return peerPort_; }

@@ -3,15 +3,15 @@
 #include <wx/log.h>
 
 #include "protocol/answer_block.h"
-#include "ui/desk.h"
 #include "util/json.h"
+#include "wtc/desk.h"
 #include "wtc/worker.h"
 
 namespace {
 
-const char* GetText(unsigned int* length) {
+const char* GetText(Worker* worker, unsigned int* length) {
     wxString text;
-    const bool read = ui::GetDesk()->Clipboard(ui::kClipboardRead, wxString(), text) == 1;
+    const bool read = worker->GetDesk().Clipboard({wtc::kClipboardRead, wxString()}, text) == 1;
     util::JsonValue answer = util::JsonValue::Object();
     answer.Set("retCode", read);
     if (read) {
@@ -26,14 +26,14 @@ const char* SetText(Worker* worker, util::BufferReader& reader, unsigned int* le
         return answer_block::Response(false, length);
     }
     wxString unused;
-    return answer_block::Response(ui::GetDesk()->Clipboard(ui::kClipboardWrite, text, unused) == 1,
-                                  length);
+    return answer_block::Response(
+        worker->GetDesk().Clipboard({wtc::kClipboardWrite, text}, unused) == 1, length);
 }
 
-const char* IsTextPresent(unsigned int* length) {
+const char* IsTextPresent(Worker* worker, unsigned int* length) {
     wxString unused;
     return answer_block::Response(
-        ui::GetDesk()->Clipboard(ui::kClipboardTest, wxString(), unused) == 1, length);
+        worker->GetDesk().Clipboard({wtc::kClipboardTest, wxString()}, unused) == 1, length);
 }
 
 }  // namespace
@@ -46,12 +46,12 @@ const char* wtcClipboardHandler(Worker* worker, util::BufferReader& reader, unsi
     }
     wxLogDebug("CLIPBOARD|%hu", command);
     switch (command) {
-        case ui::kClipboardRead:
-            return GetText(length);
-        case ui::kClipboardWrite:
+        case wtc::kClipboardRead:
+            return GetText(worker, length);
+        case wtc::kClipboardWrite:
             return SetText(worker, reader, length);
-        case ui::kClipboardTest:
-            return IsTextPresent(length);
+        case wtc::kClipboardTest:
+            return IsTextPresent(worker, length);
         default:
             return nullptr;
     }

@@ -13,12 +13,10 @@
 
 #include "protocol/families.h"
 #include "service/instance.h"
-#include "ui/async_call.h"
+#include "service/ports.h"
 #include "ui/command_line.h"
-#include "ui/settings.h"
 #include "util/certificate.h"
-#include "wtc/listening.h"
-#include "wtc/session_opening.h"
+#include "wtc/agent.h"
 
 namespace ui {
 
@@ -53,8 +51,8 @@ bool Application::OnInit() {
     wxImage::AddHandler(new wxPNGHandler);
     wxLog::EnableLogging(false);
     ReadConfig();
-    const unsigned short plainPort = Settings::Get().PlainPort();
-    const unsigned short tlsPort = Settings::Get().TlsPort();
+    const unsigned short plainPort = settings_.PlainPort();
+    const unsigned short tlsPort = settings_.TlsPort();
     if (!ProcessCommandLine(tlsPort)) {
         return false;
     }
@@ -70,8 +68,7 @@ bool Application::OnInit() {
     deskEvents_.Bind(wxEVT_THREAD, &Application::OnEvtFileDialog, this, EVT_FILE_DIALOG);
     deskEvents_.Bind(wxEVT_THREAD, &Application::OnEvtPrintImage, this, EVT_PRINT_IMAGE);
     Bind(wxEVT_QUERY_END_SESSION, &Application::OnQueryEndSession, this);
-    AsyncCalls::Open();
-    SetDesk(std::make_shared<EventDesk>(&deskEvents_));
+    desk_ = std::make_shared<EventDesk>(&deskEvents_);
 
     mainFrame_ = new wxFrame(nullptr, wxID_ANY, "Quorix", wxDefaultPosition, wxSize(0, 0),
                              wxSTAY_ON_TOP | wxFRAME_NO_TASKBAR);
@@ -82,14 +79,20 @@ bool Application::OnInit() {
     if (const char* folder = std::getenv("QUORIX_INSTANCE_DIR")) {
         wtcSetInstanceFolder(folder);
     }
-    wtcSetExitRequestHandler([this] { RequestExit(); });
-    wtcRegisterFamilies();
-    wtcInstallSessionOpening();
-    if (!wtcStartListening("127.0.0.1", plainPort, tlsPort, certificateFile_.Path().c_str())) {
-        wtcStopListening();
+    wtc::AgentSetup setup;
+    setup.desk = desk_;
+    setup.pairings = &settings_;
+    setup.keys = settings_.Keys();
+    setup.onExitRequest = [this] { RequestExit(); };
+    agent_ = std::make_unique<wtc::Agent>(std::move(setup));
+    wtcRegisterFamilies(agent_->Families());
+    if (!agent_->StartListening("127.0.0.1", plainPort, tlsPort, certificateFile_.Path())) {
+        agent_->StopListening();
         return false;
     }
     listening_ = true;
+    g_port = agent_->GetPort();
+    g_sslport = agent_->GetSslPort();
     wtcRegisterInstance();
     struct sigaction action {};
     action.sa_handler = OnTerminateSignal;
@@ -105,24 +108,27 @@ int Application::OnExit() {
     wxLog::EnableLogging(false);
     // Nobody answers questions any more: threads waiting for one get the
     // cancel value, so stopping the servers can join their connections.
-    AsyncCalls::CloseAll();
-    SetDesk(nullptr);
+    if (desk_) {
+        desk_->Calls().CloseAll();
+    }
     if (listening_) {
         wtcUnRegisterInstance();
     }
-    wtcStopListening();
+    if (agent_) {
+        agent_->StopListening();
+    }
     certificateFile_.Remove();
     WriteConfig();
-    Settings::Get().Close();
+    settings_.Close();
     return wxApp::OnExit();
 }
 
 void Application::ReadConfig() {
-    Settings::Get().Read();
+    settings_.Read();
 }
 
 void Application::WriteConfig() {
-    if (!Settings::Get().Write()) {
+    if (!settings_.Write()) {
         wxLogError("Impossibile salvare le impostazioni");
     }
 }
@@ -138,11 +144,19 @@ void Application::RequestExit() {
 }
 
 void Application::CheckExit() {
+    // A question whose asker has given up (its page left, its time ran out)
+    // is withdrawn: its dialog closes as cancelled.
+    if (activeDialog_ != nullptr && activeCallId_ != 0 && desk_ &&
+        !desk_->Calls().IsPending(activeCallId_)) {
+        activeDialog_->EndModal(wxID_CANCEL);
+    }
     if (!sExitRequested.load() || exiting_) {
         return;
     }
     // Threads waiting for an answer get their cancel value now.
-    AsyncCalls::CloseAll();
+    if (desk_) {
+        desk_->Calls().CloseAll();
+    }
     if (activeDialog_ != nullptr) {
         activeDialog_->EndModal(wxID_CANCEL);
         return;  // the next tick finds the dialog gone
@@ -156,10 +170,12 @@ void Application::CheckExit() {
     ExitMainLoop();
 }
 
-int Application::ShowModal(wxDialog& dialog) {
+int Application::ShowModal(wxDialog& dialog, long callId) {
     activeDialog_ = &dialog;
+    activeCallId_ = callId;
     const int result = dialog.ShowModal();
     activeDialog_ = nullptr;
+    activeCallId_ = 0;
     return result;
 }
 

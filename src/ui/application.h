@@ -10,7 +10,10 @@
 #include <atomic>
 #include <memory>
 
+#include "ui/async_call.h"
+#include "ui/settings.h"
 #include "util/temporary_file.h"
+#include "wtc/agent.h"
 
 namespace ui {
 
@@ -47,15 +50,21 @@ class Application : public wxApp {
     // loop. A timer fires in nested loops too, unlike queued events of a
     // handler that is busy showing the dialog.
     void CheckExit();
-    // Shows a dialog modally while remembering it, so that exit can close it.
-    int ShowModal(wxDialog& dialog);
+    // Shows a dialog modally while remembering it (and the cross-thread call
+    // it answers), so that exit, or the asker giving up, can close it.
+    int ShowModal(wxDialog& dialog, long callId);
 
     // Receives the cross-thread calls. Kept apart from the application's own
     // queue: while a call's dialog is open, the application must still get
     // its own events (such as the exit request) from the nested loop.
     wxEvtHandler deskEvents_;
+    std::shared_ptr<EventDesk> desk_;
+    Settings settings_;
+    // Built once the settings are read; the composition root of the agent.
+    std::unique_ptr<wtc::Agent> agent_;
     wxFrame* mainFrame_ = nullptr;
     wxDialog* activeDialog_ = nullptr;
+    long activeCallId_ = 0;
     std::unique_ptr<wxTimer> exitTimer_;
     bool exiting_ = false;
     util::TemporaryFile certificateFile_;

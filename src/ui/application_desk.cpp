@@ -44,41 +44,47 @@ class ImagePrintout : public wxPrintout {
 }  // namespace
 
 void Application::OnEvtMessageBox(wxThreadEvent& event) {
-    AsyncCallInfo::Properties request;
-    if (!AsyncCalls::TakeRequest(event.GetExtraLong(), request)) {
+    const long id = event.GetExtraLong();
+    DeskRequest request;
+    if (!desk_->Calls().TakeRequest(id, request)) {
         return;
     }
-    const long style = static_cast<long>(GetProperty<unsigned int>(request, "style", wxOK));
+    const auto& box = std::get<wtc::MessageBoxRequest>(request);
     // The toolkit's own dialog (not the native one), so that exit can close it.
-    wxGenericMessageDialog dialog(nullptr, GetProperty<wxString>(request, "message", wxString()),
-                                  GetProperty<wxString>(request, "caption", "Quorix"),
-                                  style | wxCENTRE | wxSTAY_ON_TOP);
-    int result = kDeskCancel;
-    switch (ShowModal(dialog)) {
+    wxGenericMessageDialog dialog(nullptr, box.message, box.caption,
+                                  box.style | wxCENTRE | wxSTAY_ON_TOP);
+    // Escape and the window's close button would otherwise press the
+    // affirmative button of a Yes/No box: they must mean No.
+    if ((box.style & wxYES_NO) != 0 && (box.style & wxCANCEL) == 0) {
+        dialog.SetEscapeId(wxID_NO);
+    }
+    int result = wtc::kDeskCancel;
+    switch (ShowModal(dialog, id)) {
         case wxID_YES:
-            result = kDeskYes;
+            result = wtc::kDeskYes;
             break;
         case wxID_NO:
-            result = kDeskNo;
+            result = wtc::kDeskNo;
             break;
         case wxID_OK:
-            result = kDeskOk;
+            result = wtc::kDeskOk;
             break;
         default:
             break;
     }
-    AsyncCalls::Finish(event.GetExtraLong(), result, wxString());
+    desk_->Calls().Finish(id, result, wxString());
 }
 
 void Application::OnEvtClipboard(wxThreadEvent& event) {
-    AsyncCallInfo::Properties request;
-    if (!AsyncCalls::TakeRequest(event.GetExtraLong(), request)) {
+    DeskRequest request;
+    if (!desk_->Calls().TakeRequest(event.GetExtraLong(), request)) {
         return;
     }
+    const auto& clipboard = std::get<wtc::ClipboardRequest>(request);
     int result = 0;
     wxString text;
-    switch (GetProperty<unsigned short>(request, "method", 0)) {
-        case kClipboardRead:
+    switch (clipboard.method) {
+        case wtc::kClipboardRead:
             if (wxTheClipboard->Open()) {
                 if (wxTheClipboard->IsSupported(wxDF_UNICODETEXT) ||
                     wxTheClipboard->IsSupported(wxDF_TEXT)) {
@@ -91,17 +97,14 @@ void Application::OnEvtClipboard(wxThreadEvent& event) {
                 wxTheClipboard->Close();
             }
             break;
-        case kClipboardWrite:
+        case wtc::kClipboardWrite:
             if (wxTheClipboard->Open()) {
-                result = wxTheClipboard->SetData(new wxTextDataObject(
-                             GetProperty<wxString>(request, "text", wxString())))
-                             ? 1
-                             : 0;
+                result = wxTheClipboard->SetData(new wxTextDataObject(clipboard.text)) ? 1 : 0;
                 wxTheClipboard->Flush();
                 wxTheClipboard->Close();
             }
             break;
-        case kClipboardTest:
+        case wtc::kClipboardTest:
             result = wxTheClipboard->IsSupported(wxDF_UNICODETEXT) ||
                              wxTheClipboard->IsSupported(wxDF_TEXT)
                          ? 1
@@ -110,51 +113,48 @@ void Application::OnEvtClipboard(wxThreadEvent& event) {
         default:
             break;
     }
-    AsyncCalls::Finish(event.GetExtraLong(), result, text);
+    desk_->Calls().Finish(event.GetExtraLong(), result, text);
 }
 
 void Application::OnEvtFileDialog(wxThreadEvent& event) {
-    AsyncCallInfo::Properties request;
-    if (!AsyncCalls::TakeRequest(event.GetExtraLong(), request)) {
+    const long id = event.GetExtraLong();
+    DeskRequest request;
+    if (!desk_->Calls().TakeRequest(id, request)) {
         return;
     }
-    const unsigned short type = GetProperty<unsigned short>(request, "type", 0);
-    const wxString title = GetProperty<wxString>(request, "title", wxString());
-    const wxString folder = GetProperty<wxString>(request, "defDir", wxString());
+    const auto& files = std::get<wtc::FileDialogRequest>(request);
     int result = 0;
     wxString path;
-    if (type == 2 || type == 3) {
-        const long flags = static_cast<long>(GetProperty<unsigned int>(request, "flags", 0)) |
-                           (type == 2 ? wxFD_OPEN : wxFD_SAVE);
-        wxFileDialog dialog(mainFrame_, title, folder,
-                            GetProperty<wxString>(request, "fileName", wxString()),
-                            GetProperty<wxString>(request, "filters", wxString()), flags);
-        const unsigned int filter = GetProperty<unsigned int>(request, "defFilter", 0);
-        if (filter > 0) {
-            dialog.SetFilterIndex(static_cast<int>(filter) - 1);
+    if (files.type == 2 || files.type == 3) {
+        const long flags =
+            static_cast<long>(files.flags) | (files.type == 2 ? wxFD_OPEN : wxFD_SAVE);
+        wxFileDialog dialog(mainFrame_, files.title, files.defDir, files.fileName, files.filters,
+                            flags);
+        if (files.defFilter > 0) {
+            dialog.SetFilterIndex(static_cast<int>(files.defFilter) - 1);
         }
-        if (ShowModal(dialog) == wxID_OK) {
+        if (ShowModal(dialog, id) == wxID_OK) {
             path = dialog.GetPath();
             result = 1;
         }
-    } else if (type == 4) {
-        wxDirDialog dialog(mainFrame_, title.empty() ? wxString(wxDirSelectorPromptStr) : title,
-                           folder, wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
-        if (ShowModal(dialog) == wxID_OK) {
+    } else if (files.type == 4) {
+        wxDirDialog dialog(mainFrame_,
+                           files.title.empty() ? wxString(wxDirSelectorPromptStr) : files.title,
+                           files.defDir, wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+        if (ShowModal(dialog, id) == wxID_OK) {
             path = dialog.GetPath();
             result = 1;
         }
     }
-    AsyncCalls::Finish(event.GetExtraLong(), result, path);
+    desk_->Calls().Finish(id, result, path);
 }
 
 void Application::OnEvtPrintImage(wxThreadEvent& event) {
-    AsyncCallInfo::Properties request;
-    const wxString path = event.GetString();
-    if (!AsyncCalls::TakeRequest(event.GetExtraLong(), request)) {
-        wxRemoveFile(path);
-        return;
+    DeskRequest request;
+    if (!desk_->Calls().TakeRequest(event.GetExtraLong(), request)) {
+        return;  // the caller has removed the file
     }
+    const wxString path = std::get<wtc::PrintImageRequest>(request).path;
     int result = 0;
     wxString failure;
     {
@@ -170,7 +170,7 @@ void Application::OnEvtPrintImage(wxThreadEvent& event) {
         }
     }
     wxRemoveFile(path);
-    AsyncCalls::Finish(event.GetExtraLong(), result, failure);
+    desk_->Calls().Finish(event.GetExtraLong(), result, failure);
 }
 
 }  // namespace ui

@@ -3,21 +3,14 @@
 #include <wx/filefn.h>
 #include <wx/thread.h>
 
+#include <chrono>
+
 namespace ui {
 
 const int EVT_PRINT_IMAGE = wxNewEventType();
 const int EVT_FILE_DIALOG = wxNewEventType();
 const int EVT_MESSAGE_BOX = wxNewEventType();
 const int EVT_CLIPBOARD = wxNewEventType();
-
-namespace {
-
-std::mutex sRegistryMutex;
-std::map<long, AsyncCallInfo*> sPending;
-long sNextId = 1;
-bool sClosed = false;
-
-}  // namespace
 
 void AsyncCalls::Answer(AsyncCallInfo& call, int result, const wxString& message) {
     std::lock_guard<std::mutex> guard(call.mutex_);
@@ -27,105 +20,125 @@ void AsyncCalls::Answer(AsyncCallInfo& call, int result, const wxString& message
     call.answered_.notify_all();
 }
 
-void AsyncCalls::Call(wxEvtHandler* target, int eventId, const wxString& text, AsyncCallInfo& call,
-                      int cancelResult) {
+void AsyncCalls::Call(wxEvtHandler* target, int eventId, AsyncCallInfo& call, int cancelResult,
+                      const std::function<bool()>& stillWanted, int pollMs) {
     call.cancelResult_ = cancelResult;
     long id = 0;
     {
-        std::lock_guard<std::mutex> guard(sRegistryMutex);
-        if (sClosed || target == nullptr || wxThread::IsMain()) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (closed_ || target == nullptr || wxThread::IsMain()) {
             call.result = cancelResult;
             return;
         }
-        id = sNextId++;
-        sPending[id] = &call;
+        id = nextId_++;
+        pending_[id] = &call;
     }
     wxThreadEvent event(wxEVT_THREAD, eventId);
-    event.SetString(text);
     event.SetExtraLong(id);
     wxQueueEvent(target, event.Clone());
 
     std::unique_lock<std::mutex> lock(call.mutex_);
-    call.answered_.wait(lock, [&] { return call.done_; });
-}
-
-bool AsyncCalls::TakeRequest(long callId, AsyncCallInfo::Properties& properties) {
-    std::lock_guard<std::mutex> guard(sRegistryMutex);
-    auto it = sPending.find(callId);
-    if (it == sPending.end()) {
-        return false;
+    while (!call.done_) {
+        if (!stillWanted) {
+            call.answered_.wait(lock);
+            continue;
+        }
+        if (call.answered_.wait_for(lock, std::chrono::milliseconds(pollMs),
+                                    [&] { return call.done_; })) {
+            break;
+        }
+        lock.unlock();
+        const bool wanted = stillWanted();
+        if (!wanted) {
+            Withdraw(id);
+        }
+        lock.lock();
     }
-    properties = it->second->properties;
-    return true;
 }
 
-void AsyncCalls::Finish(long callId, int result, const wxString& message) {
-    std::lock_guard<std::mutex> guard(sRegistryMutex);
-    auto it = sPending.find(callId);
-    if (it == sPending.end()) {
+void AsyncCalls::Withdraw(long callId) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    auto it = pending_.find(callId);
+    if (it == pending_.end()) {
         return;
     }
     AsyncCallInfo* call = it->second;
-    sPending.erase(it);
+    pending_.erase(it);
+    Answer(*call, call->cancelResult_, wxString());
+}
+
+bool AsyncCalls::TakeRequest(long callId, DeskRequest& request) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    auto it = pending_.find(callId);
+    if (it == pending_.end()) {
+        return false;
+    }
+    request = it->second->request;
+    return true;
+}
+
+bool AsyncCalls::IsPending(long callId) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return pending_.count(callId) != 0;
+}
+
+void AsyncCalls::Finish(long callId, int result, const wxString& message) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    auto it = pending_.find(callId);
+    if (it == pending_.end()) {
+        return;
+    }
+    AsyncCallInfo* call = it->second;
+    pending_.erase(it);
     Answer(*call, result, message);
 }
 
 void AsyncCalls::CloseAll() {
-    std::lock_guard<std::mutex> guard(sRegistryMutex);
-    sClosed = true;
-    for (auto& [id, call] : sPending) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    closed_ = true;
+    for (auto& [id, call] : pending_) {
         Answer(*call, call->cancelResult_, wxString());
     }
-    sPending.clear();
+    pending_.clear();
 }
 
 void AsyncCalls::Open() {
-    std::lock_guard<std::mutex> guard(sRegistryMutex);
-    sClosed = false;
+    std::lock_guard<std::mutex> guard(mutex_);
+    closed_ = false;
 }
 
 size_t AsyncCalls::PendingCount() {
-    std::lock_guard<std::mutex> guard(sRegistryMutex);
-    return sPending.size();
+    std::lock_guard<std::mutex> guard(mutex_);
+    return pending_.size();
 }
 
-int EventDesk::MessageBox(const wxString& message, const wxString& caption, int style) {
-    AsyncCallInfo call;
-    call.SetProperty("message", message);
-    call.SetProperty("caption", caption);
-    call.SetProperty("style", static_cast<unsigned int>(style));
-    AsyncCalls::Call(target_, EVT_MESSAGE_BOX, wxString(), call, kDeskCancel);
+int EventDesk::MessageBox(const wtc::MessageBoxRequest& request) {
+    wtc::MessageBoxRequest plain = request;
+    plain.stillWanted = nullptr;  // asked here, on the caller's thread
+    AsyncCallInfo call(plain);
+    calls_.Call(target_, EVT_MESSAGE_BOX, call, wtc::kDeskCancel, request.stillWanted);
     return call.result;
 }
 
-int EventDesk::Clipboard(unsigned short method, const wxString& textIn, wxString& textOut) {
-    AsyncCallInfo call;
-    call.SetProperty("method", method);
-    call.SetProperty("text", textIn);
-    AsyncCalls::Call(target_, EVT_CLIPBOARD, wxString(), call, 0);
-    textOut = call.message;
+int EventDesk::Clipboard(const wtc::ClipboardRequest& request, wxString& text) {
+    AsyncCallInfo call(request);
+    calls_.Call(target_, EVT_CLIPBOARD, call, 0);
+    text = call.message;
     return call.result;
 }
 
-int EventDesk::FileDialog(const FileDialogRequest& request, wxString& path) {
-    AsyncCallInfo call;
-    call.SetProperty("type", request.type);
-    call.SetProperty("filters", request.filters);
-    call.SetProperty("defFilter", request.defFilter);
-    call.SetProperty("defDir", request.defDir);
-    call.SetProperty("fileName", request.fileName);
-    call.SetProperty("title", request.title);
-    call.SetProperty("flags", request.flags);
-    AsyncCalls::Call(target_, EVT_FILE_DIALOG, wxString(), call, 0);
+int EventDesk::FileDialog(const wtc::FileDialogRequest& request, wxString& path) {
+    AsyncCallInfo call(request);
+    calls_.Call(target_, EVT_FILE_DIALOG, call, 0);
     path = call.message;
     return call.result;
 }
 
-int EventDesk::PrintImage(const wxString& path, wxString& failure) {
-    AsyncCallInfo call;
-    AsyncCalls::Call(target_, EVT_PRINT_IMAGE, path, call, 0);
-    if (call.result == 0 && wxFileExists(path)) {
-        wxRemoveFile(path);  // cancelled before the main thread saw it
+int EventDesk::PrintImage(const wtc::PrintImageRequest& request, wxString& failure) {
+    AsyncCallInfo call(request);
+    calls_.Call(target_, EVT_PRINT_IMAGE, call, 0);
+    if (call.result == 0 && wxFileExists(request.path)) {
+        wxRemoveFile(request.path);  // cancelled before the main thread saw it
         if (call.message.empty()) {
             call.message = "Operazione annullata dall'utente";
         }

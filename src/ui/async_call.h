@@ -1,19 +1,23 @@
 // Cross-thread calls to the user interface: a worker thread fills an
-// AsyncCallInfo, posts a thread event to the application and waits until the
-// main thread has answered. The registry answers every pending call with its
-// cancel value when the program closes, so no thread waits for a loop that no
-// longer runs, and a late handler never writes into a call that has returned.
+// AsyncCallInfo with its typed request, posts a thread event to the main
+// thread and waits until the main thread has answered. The registry answers
+// every pending call with its cancel value when the program closes, so no
+// thread waits for a loop that no longer runs, and a late handler never writes
+// into a call that has returned. A call whose asker stops wanting it (its page
+// has gone, its time is up) is withdrawn the same way, and the main thread
+// closes its dialog.
 #pragma once
 
 #include <wx/event.h>
 #include <wx/string.h>
 
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <variant>
 
-#include "ui/desk.h"
+#include "wtc/desk.h"
 
 namespace ui {
 
@@ -23,21 +27,16 @@ extern const int EVT_FILE_DIALOG;
 extern const int EVT_MESSAGE_BOX;
 extern const int EVT_CLIPBOARD;
 
+using DeskRequest = std::variant<wtc::MessageBoxRequest, wtc::ClipboardRequest,
+                                 wtc::FileDialogRequest, wtc::PrintImageRequest>;
+
 class AsyncCallInfo {
   public:
-    using Property = std::variant<unsigned short, unsigned int, wxString>;
-    using Properties = std::map<wxString, Property>;
+    explicit AsyncCallInfo(DeskRequest what) : request(std::move(what)) {}
 
-    virtual ~AsyncCallInfo() = default;
-
-    template <typename T>
-    void SetProperty(const wxString& key, T value) {
-        properties[key] = Property(value);
-    }
-
+    const DeskRequest request;
     int result = 0;
     wxString message;
-    Properties properties;
 
   private:
     friend class AsyncCalls;
@@ -47,50 +46,55 @@ class AsyncCallInfo {
     int cancelResult_ = 0;
 };
 
-// Reads a property of a request, or def when it is absent or of another kind.
-template <typename T>
-T GetProperty(const AsyncCallInfo::Properties& properties, const wxString& key, T def) {
-    auto it = properties.find(key);
-    if (it == properties.end() || !std::holds_alternative<T>(it->second)) {
-        return def;
-    }
-    return std::get<T>(it->second);
-}
-
 class AsyncCalls {
   public:
     // Posts the call to target and waits for its answer; answers it at once
     // with cancelResult when the calls are closed, when there is no target or
-    // when called on the main thread (which would wait for itself).
-    static void Call(wxEvtHandler* target, int eventId, const wxString& text, AsyncCallInfo& call,
-                     int cancelResult);
+    // when called on the main thread (which would wait for itself). While
+    // waiting, stillWanted (when given) is asked every pollMs; false withdraws
+    // the call with cancelResult.
+    void Call(wxEvtHandler* target, int eventId, AsyncCallInfo& call, int cancelResult,
+              const std::function<bool()>& stillWanted = nullptr, int pollMs = 200);
     // Main thread: copies a pending call's request; false when it is no
-    // longer pending (cancelled at shutdown).
-    static bool TakeRequest(long callId, AsyncCallInfo::Properties& properties);
+    // longer pending (cancelled or withdrawn).
+    bool TakeRequest(long callId, DeskRequest& request);
+    // Main thread: whether the call still waits for its answer.
+    bool IsPending(long callId);
     // Main thread: answers a pending call (nothing when it was cancelled).
-    static void Finish(long callId, int result, const wxString& message);
+    void Finish(long callId, int result, const wxString& message);
     // Answers every pending call with its cancel value and refuses new ones
     // until Open; safe from any thread.
-    static void CloseAll();
-    static void Open();
-    static size_t PendingCount();
+    void CloseAll();
+    void Open();
+    size_t PendingCount();
 
   private:
     static void Answer(AsyncCallInfo& call, int result, const wxString& message);
+    // Answers the call with its cancel value if it is still pending.
+    void Withdraw(long callId);
+
+    std::mutex mutex_;
+    std::map<long, AsyncCallInfo*> pending_;
+    long nextId_ = 1;
+    bool closed_ = false;
 };
 
-// The desk of the desktop program: each call is posted to target (the
-// application object) and served by its handlers on the main thread.
-class EventDesk : public Desk {
+// The desk of the desktop program: each call is posted to target (an event
+// handler of the main thread) and served there; the desk owns the registry of
+// its calls.
+class EventDesk : public wtc::Desk {
   public:
     explicit EventDesk(wxEvtHandler* target) : target_(target) {}
-    int MessageBox(const wxString& message, const wxString& caption, int style) override;
-    int Clipboard(unsigned short method, const wxString& textIn, wxString& textOut) override;
-    int FileDialog(const FileDialogRequest& request, wxString& path) override;
-    int PrintImage(const wxString& path, wxString& failure) override;
+    int MessageBox(const wtc::MessageBoxRequest& request) override;
+    int Clipboard(const wtc::ClipboardRequest& request, wxString& text) override;
+    int FileDialog(const wtc::FileDialogRequest& request, wxString& path) override;
+    int PrintImage(const wtc::PrintImageRequest& request, wxString& failure) override;
+
+    AsyncCalls& Calls() { return calls_; }
 
   private:
     wxEvtHandler* target_;
+    AsyncCalls calls_;
 };
 
 }  // namespace ui

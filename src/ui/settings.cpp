@@ -7,8 +7,6 @@
 
 #include <algorithm>
 
-bool g_allowUnsecure = false;
-
 namespace ui {
 
 namespace {
@@ -56,10 +54,8 @@ std::string ReadKey(wxFileConfig& store, const char* key, const char* fallback) 
 
 }  // namespace
 
-Settings& Settings::Get() {
-    static Settings settings;
-    return settings;
-}
+Settings::Settings() = default;
+Settings::~Settings() = default;
 
 void Settings::Read(const wxString& localFile, const wxString& globalFile) {
     std::lock_guard<std::mutex> guard(mutex_);
@@ -205,15 +201,6 @@ void Settings::AddPairing(const wxString& id, const wxString& origin) {
     if (!origin.empty() &&
         std::find(it->origins.begin(), it->origins.end(), origin) == it->origins.end()) {
         it->origins.push_back(origin);
-    }
-}
-
-void Settings::BindPairingOrigin(const wxString& id, const wxString& origin) {
-    std::lock_guard<std::mutex> guard(mutex_);
-    for (Pairing& p : pairings_) {
-        if (p.id == id && p.origins.empty() && !origin.empty()) {
-            p.origins.push_back(origin);
-        }
     }
 }
 

@@ -9,18 +9,21 @@
 #include <mutex>
 #include <vector>
 
+#include "wtc/pairing_store.h"
+
 class wxFileConfig;
 
 namespace ui {
 
-struct Pairing {
-    wxString id;                    // the server's pairing identifier
-    std::vector<wxString> origins;  // page origins it was granted to; none: not bound yet
-};
+using wtc::Pairing;
 
-class Settings {
+// The desktop program holds one; it is the agent's pairing store.
+class Settings : public wtc::PairingStore {
   public:
-    static Settings& Get();
+    Settings();
+    ~Settings() override;
+    Settings(const Settings&) = delete;
+    Settings& operator=(const Settings&) = delete;
 
     // Opens the store (application "Quorix", vendor "Vantrel", the per-user
     // file in HOME and the read-only system-wide file) and loads every value.
@@ -37,19 +40,19 @@ class Settings {
     bool UnsafeOffered() const;  // "EnableUnsafe" present
     std::string IdentifiedServerKey() const;
     std::string AnonymousServerKey() const;
+    wtc::SessionKeys Keys() const { return {IdentifiedServerKey(), AnonymousServerKey()}; }
 
     unsigned long LogLevel() const;
     wxString ClientCertificate() const;
 
     // Pairings (g_pairings), in the order they were added.
-    std::vector<Pairing> Pairings() const;
+    std::vector<Pairing> Pairings() const override;
     // Adds the pairing, or grants one more origin to the stored one.
-    void AddPairing(const wxString& id, const wxString& origin);
-    // Binds a pairing that has no origin yet to this one.
-    void BindPairingOrigin(const wxString& id, const wxString& origin);
+    void AddPairing(const wxString& id, const wxString& origin) override;
+    bool Save() override { return Write(); }
     void ClearPairings();
 
-    bool AllowMultiPairing() const;
+    bool AllowMultiPairing() const override;
     void SetAllowMultiPairing(bool allow);
 
   private:
@@ -69,7 +72,3 @@ class Settings {
 };
 
 }  // namespace ui
-
-// Servers that do not identify themselves are admitted (tray switch; never
-// stored).
-extern bool g_allowUnsecure;

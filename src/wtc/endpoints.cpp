@@ -5,18 +5,16 @@
 #include "http/response.h"
 #include "http/utility.h"
 #include "service/instance.h"
-#include "service/ports.h"
 #include "service/session.h"
-#include "ui/settings.h"
 #include "util/protocol_words.h"
-#include "wtc/listening.h"
+#include "wtc/agent.h"
 
 #include "wtc/wtc-private.h"
 
 namespace {
 
 // The body of a discovery answer, or empty for the 400 page.
-wxString Discover(http::Connection* connection, http::Request* request) {
+wxString Discover(const wtc::Agent& agent, http::Connection* connection, http::Request* request) {
     const wxString& method = request->GetMethod();
     if (method != "GET" && method != "POST") {
         return wxString();
@@ -40,11 +38,11 @@ wxString Discover(http::Connection* connection, http::Request* request) {
         if (instance.sid != sid) {
             continue;
         }
-        if (instance.sslport != g_sslport && !wtcTestInstance(&instance)) {
+        if (instance.sslport != agent.GetSslPort() && !wtcTestInstance(&instance)) {
             return wxString();
         }
         const unsigned short port =
-            !connection->IsTls() && g_allowUnsecure ? instance.port : instance.sslport;
+            !connection->IsTls() && agent.AllowUnsecure() ? instance.port : instance.sslport;
         const wxString version = wxString::FromAscii(instance.version, sizeof instance.version);
         return wxString::Format("%s({ 'Quorix': {'version': '%s', 'port': %hu} });", callback,
                                 version, port);
@@ -54,7 +52,9 @@ wxString Discover(http::Connection* connection, http::Request* request) {
 
 }  // namespace
 
-bool _wtcRequestHandler(http::Connection* connection, http::Request* request) {
+namespace wtc {
+
+bool Agent::OnRequest(http::Connection* connection, http::Request* request) {
     const wxString& uri = request->GetUri();
     if (!_wtcIsLocalHost(request->GetHeaders()["Host"])) {
         return connection->Send(http::Response(connection, request, http::Status::BadRequest));
@@ -71,14 +71,14 @@ bool _wtcRequestHandler(http::Connection* connection, http::Request* request) {
 
     if (uri == wtc::kRestartPath || uri == wtc::kStopPath) {
         if (request->GetHeaders()[wtc::kControlHeader] == "1") {
-            _wtcRequestExit();
+            RequestExit();
             body = "ok";
         }
     } else if (uri == wtc::kPingPath) {
         body = "pong";
         contentType = "text/plain";
     } else if (uri == wtc::kDiscoveryPath) {
-        body = Discover(connection, request);
+        body = Discover(*this, connection, request);
         contentType = "text/javascript";
     } else if (uri == wtc::kCertificateAcceptedPath) {
         body = "Ora potete usare Quorix tramite connessione SSL";
@@ -99,3 +99,5 @@ bool _wtcRequestHandler(http::Connection* connection, http::Request* request) {
     response.AppendBody(bytes.data(), bytes.size());
     return connection->Send(response);
 }
+
+}  // namespace wtc

@@ -7,21 +7,25 @@
 #include <wx/tokenzr.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "http/utility.h"
-#include "ui/desk.h"
-#include "ui/settings.h"
 #include "util/auth.h"
 #include "util/json.h"
 #include "util/protocol_words.h"
-#include "wtc/listening.h"
+#include "wtc/admission.h"
+#include "wtc/agent.h"
 #include "wtc/session.h"
+#include "wtc/wtc-private.h"
 
 namespace {
 
 constexpr size_t kRandomLength = 256;
+// How often a waiting question checks that its page is still there.
+constexpr int kPollMs = 200;
 
 bool SendText(http::Connection* connection, const std::string& text) {
     if (!connection->Send(http::Message(text.c_str()))) {
@@ -32,8 +36,8 @@ bool SendText(http::Connection* connection, const std::string& text) {
     return true;
 }
 
-void ReadIdentity(const wxString& token, wtc::Session& session) {
-    const std::string key = ui::Settings::Get().IdentifiedServerKey();
+void ReadIdentity(const wtc::Agent& agent, const wxString& token, wtc::Session& session) {
+    const std::string& key = agent.Keys().identified;
     const std::string utf8 = http::Utility::ToUtf8(token);
     const std::string plain = util::auth::Decode(key.c_str(), utf8.data(), utf8.size());
     util::JsonValue identity;
@@ -44,7 +48,8 @@ void ReadIdentity(const wxString& token, wtc::Session& session) {
          identity[wtc::kUserNameMember].AsString(), identity[wtc::kLoginNameMember].AsString()});
 }
 
-void OpeningMessage(http::Connection* connection, wtc::Session& session, const wxString& text) {
+void OpeningMessage(const wtc::Agent& agent, http::Connection* connection, wtc::Session& session,
+                    const wxString& text) {
     wxStringTokenizer tokens(text, ",", wxTOKEN_RET_EMPTY_ALL);
     session.firstToken = tokens.GetNextToken();
     while (tokens.HasMoreTokens()) {
@@ -54,12 +59,11 @@ void OpeningMessage(http::Connection* connection, wtc::Session& session, const w
             const long version = strtol(digits.c_str(), nullptr, 10);
             session.SetProtocolVersion(version == 0 ? 0 : 1);
         } else if (token.StartsWith(wtc::kIdentityTokenPrefix)) {
-            ReadIdentity(token.Mid(4), session);
+            ReadIdentity(agent, token.Mid(4), session);
         }
     }
     const bool identified = !session.GetIdentity().pairingId.empty();
-    const std::string key = identified ? ui::Settings::Get().IdentifiedServerKey()
-                                       : ui::Settings::Get().AnonymousServerKey();
+    const std::string& key = identified ? agent.Keys().identified : agent.Keys().anonymous;
     const std::string first = http::Utility::ToUtf8(session.firstToken);
     const std::string opened = util::auth::Decode(key.c_str(), first.data(), first.size());
     if (opened.compare(0, 4, wtc::kCheckWord) != 0 || opened.size() < 4) {
@@ -83,70 +87,60 @@ bool AnswerMatches(const wtc::Session& session, const http::Message& message) {
            CRYPTO_memcmp(message.Bytes(), expected.data(), length) == 0;
 }
 
-bool AskUser(http::Connection* connection, wtc::Session& session) {
+// The pairing question, shown while the page still waits for it: it closes
+// (as No) when the page's connection ends or after the question time-out.
+bool AskUser(wtc::Agent& agent, http::Connection* connection, const wtc::Session& session,
+             const std::function<bool()>& stillWanted) {
     SendText(connection, wtc::kWaitingReply);
     const wtc::Session::Identity identity = session.GetIdentity();
-    const wxString question = wxString::Format(
+    wtc::MessageBoxRequest request;
+    request.message = wxString::Format(
         "Il server '%s' sta richiedendo la connessione a Quorix su questa postazione:\r\n"
         "\tnome utente => %s\r\n\tnome login => %s\r\n\torigine => %s.\r\n\r\n"
         "Consentire l'accesso?",
         identity.serverName, identity.userName, identity.loginName,
         session.origin.empty() ? wxString("(nessuna)") : session.origin);
-    if (wtcPostMessageBox(question, "Quorix", wxYES_NO | wxICON_QUESTION) != ui::kDeskYes) {
+    request.caption = "Quorix";
+    request.style = wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION;
+    request.stillWanted = stillWanted;
+    return agent.GetDesk().MessageBox(request) == wtc::kDeskYes;
+}
+
+bool DecideAdmission(wtc::Agent& agent, http::Connection* connection, const wtc::Session& session) {
+    const wtc::AgentSetup& setup = agent.Setup();
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(setup.questionTimeoutMs);
+    const std::function<bool()> stillWanted = [connection, deadline] {
+        return !connection->PeerGone() && std::chrono::steady_clock::now() < deadline;
+    };
+    wtc::AdmissionRequest request;
+    request.pairingId = session.GetIdentity().pairingId;
+    request.origin = session.origin;
+    request.allowUnsecure = agent.AllowUnsecure();
+    if (request.pairingId.empty()) {
+        return wtc::wtcDecideAdmission(agent.Pairings(), request, nullptr);
+    }
+    // One question per server at a time: a retry waits for the open one (whose
+    // Yes may admit it without a second question).
+    const wtc::QuestionSlot slot(agent.Questions(), request.pairingId, stillWanted, kPollMs);
+    if (!slot.Held()) {
         return false;
     }
-    ui::Settings::Get().AddPairing(identity.pairingId, session.origin);
-    ui::Settings::Get().Write();
-    return true;
+    return wtc::wtcDecideAdmission(agent.Pairings(), request, [&] {
+        return AskUser(agent, connection, session, stillWanted);
+    });
 }
 
-// Whether a stored pairing admits this session's origin; a pairing that has no
-// origin yet is bound to this one.
-bool OriginGranted(const ui::Pairing& pairing, const wxString& origin) {
-    if (pairing.origins.empty()) {
-        ui::Settings::Get().BindPairingOrigin(pairing.id, origin);
-        if (!origin.empty()) {
-            ui::Settings::Get().Write();
-        }
-        return true;
-    }
-    return std::find(pairing.origins.begin(), pairing.origins.end(), origin) !=
-           pairing.origins.end();
-}
-
-bool DecideAdmission(http::Connection* connection, wtc::Session& session) {
-    const wxString id = session.GetIdentity().pairingId;
-    if (id.empty()) {
-        return g_allowUnsecure;
-    }
-    const std::vector<ui::Pairing> pairings = ui::Settings::Get().Pairings();
-    if (ui::Settings::Get().AllowMultiPairing()) {
-        for (const ui::Pairing& p : pairings) {
-            if (p.id == id) {
-                return OriginGranted(p, session.origin) || AskUser(connection, session);
-            }
-        }
-        return AskUser(connection, session);
-    }
-    if (pairings.empty()) {
-        return AskUser(connection, session);
-    }
-    if (pairings.front().id == id) {
-        return OriginGranted(pairings.front(), session.origin) || AskUser(connection, session);
-    }
-    return false;  // only the first paired server is served
-}
-
-void ChallengeAnswer(http::Connection* connection, wtc::Session& session,
+void ChallengeAnswer(wtc::Agent& agent, http::Connection* connection, wtc::Session& session,
                      const http::Message& message) {
     if (!AnswerMatches(session, message)) {
         session.challenge.clear();
         return;
     }
-    const bool admitted = DecideAdmission(connection, session);
+    const bool admitted = DecideAdmission(agent, connection, session);
     session.challenge.clear();
     if (admitted) {
-        wtcAdmitSession(connection, session.GetProtocolVersion());
+        agent.AdmitSession(connection, session.GetProtocolVersion());
     }
     SendText(connection, admitted ? wtc::kAcceptedReply : wtc::kRefusedReply);
 }
@@ -168,20 +162,16 @@ std::string _wtcGenerateRandomString(int length) {
     return text;
 }
 
-void _wtcOpenSession(http::Connection* connection, http::Message* message) {
+void _wtcOpenSession(wtc::Agent& agent, http::Connection* connection, http::Message* message) {
     wtc::Session* session = wtc::wtcGetSession(connection);
     if (session == nullptr || message->Length() < 2) {
         return;
     }
     if (session->challenge.empty()) {
-        OpeningMessage(connection, *session,
+        OpeningMessage(agent, connection, *session,
                        http::Utility::DecodeWire(reinterpret_cast<const char*>(message->Bytes()),
                                                  message->Length()));
     } else {
-        ChallengeAnswer(connection, *session, *message);
+        ChallengeAnswer(agent, connection, *session, *message);
     }
-}
-
-void wtcInstallSessionOpening() {
-    wtcSetSessionOpener(_wtcOpenSession);
 }

@@ -11,11 +11,11 @@
 
 #include "util/buffer.h"
 #include "util/text_encoding.h"
+#include "wtc/agent.h"
 #include "wtc/dispatch.h"
 #include "wtc/session.h"
 
 namespace {
-std::atomic<int> sLiveWorkers{0};
 
 // A number from 1 to 65535, from one generator for the whole process.
 unsigned int RandomSessionNumber() {
@@ -31,25 +31,26 @@ bool Worker::IsExitFrame(const wxMemoryBuffer& frame) {
     return frame.GetDataLen() == 4 && memcmp(frame.GetData(), "EXIT", 4) == 0;
 }
 
-Worker::Worker(http::Connection* connection, unsigned short id)
-    : connection_(connection), id_(id) {}
+Worker::Worker(http::Connection* connection, unsigned short id,
+               std::shared_ptr<wtc::AgentServices> services)
+    : services_(std::move(services)), connection_(connection), id_(id) {}
 
 Worker::~Worker() = default;
 
-int Worker::LiveCount() {
-    return sLiveWorkers.load();
+wtc::Desk& Worker::GetDesk() const {
+    return services_->GetDesk();
 }
 
 bool Worker::Start() {
     std::shared_ptr<Worker> self = shared_from_this();
-    ++sLiveWorkers;
+    services_->WorkerStarted();
     try {
         std::thread([self] {
             self->Entry();
-            --sLiveWorkers;
+            self->services_->WorkerEnded();
         }).detach();
     } catch (const std::system_error&) {
-        --sLiveWorkers;
+        services_->WorkerEnded();
         return false;
     }
     return true;
@@ -151,7 +152,7 @@ bool Worker::HandleFrame(const wxMemoryBuffer& frame) {
     if (protocol == 1) {
         writer.AppendShort(id_);
     }
-    if (!wtcParseMessage(this, reader, writer)) {
+    if (!wtcParseMessage(services_->Families(), this, reader, writer)) {
         return true;
     }
     // Lost the connection during the command: end without answering.

@@ -17,15 +17,18 @@
 #include "http/message.h"
 
 namespace wtc {
+class AgentServices;
+class Desk;
 class Session;
-}
+}  // namespace wtc
 
 class Worker : public std::enable_shared_from_this<Worker> {
   public:
     // The frame that ends a worker when it reaches the front of its queue.
     static bool IsExitFrame(const wxMemoryBuffer& frame);
 
-    Worker(http::Connection* connection, unsigned short id);
+    Worker(http::Connection* connection, unsigned short id,
+           std::shared_ptr<wtc::AgentServices> services);
     virtual ~Worker();
     Worker(const Worker&) = delete;
     Worker& operator=(const Worker&) = delete;
@@ -59,8 +62,8 @@ class Worker : public std::enable_shared_from_this<Worker> {
     // computed on the first call and the same for the worker's life.
     wxString GetZNRPid();
 
-    // Workers whose threads are still running, process-wide.
-    static int LiveCount();
+    // The agent's desk: the one way a command reaches the user interface.
+    wtc::Desk& GetDesk() const;
 
   protected:
     // The thread body: takes frames until the exit frame or a lost connection.
@@ -73,6 +76,7 @@ class Worker : public std::enable_shared_from_this<Worker> {
     bool HandleFrame(const wxMemoryBuffer& frame);
     void Finish();
 
+    const std::shared_ptr<wtc::AgentServices> services_;
     mutable std::mutex connectionMutex_;  // guards connection_ and every use of it
     http::Connection* connection_;
     const unsigned short id_;

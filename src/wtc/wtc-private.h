@@ -12,5 +12,21 @@ bool _wtcIsCallbackName(const wxString& name);
 // The absolute path named by the rest of a local-file URI ("%XX" decoded, the
 // bytes read as UTF-8); empty when it holds a NUL byte.
 wxString _wtcDecodeLocalPath(const wxString& encoded);
-// Hands the agent's exit request to the application.
-void _wtcRequestExit();
+
+namespace http {
+class Connection;
+class Message;
+}  // namespace http
+namespace wtc {
+class Agent;
+class Session;
+}  // namespace wtc
+class wxMemoryBuffer;
+
+// Answers a command frame that no worker will take with the failure answer
+// {"response": false}, under the frame's own worker and request identifiers.
+void _wtcAnswerRefusedFrame(http::Connection* connection, const wtc::Session& session,
+                            const wxMemoryBuffer& frame);
+// The session opening of the agent: every message of a connection that is not
+// yet admitted.
+void _wtcOpenSession(wtc::Agent& agent, http::Connection* connection, http::Message* message);

@@ -1,27 +1,26 @@
 // The agent's server callbacks: greeting, session routing, closing workers.
 #include <wx/log.h>
 
-#include <mutex>
-
 #include "http/response.h"
 #include "util/protocol_words.h"
-#include "wtc/listening.h"
+#include "wtc/agent.h"
 #include "wtc/session.h"
+#include "wtc/session_opening.h"
 #include "wtc/worker.h"
-
 #include "wtc/wtc-private.h"
+
+namespace wtc {
 
 namespace {
 
 // Before a session is admitted nothing legitimate is larger than this.
 constexpr uint64_t kOpeningMessageLimit = 64 * 1024;
 
-std::mutex sOpenerMutex;
-wtcSessionOpener sOpener;
+}  // namespace
 
 // Sends the frame to its worker (created on first use); frames of one worker
 // are handled in order, different workers in parallel.
-void RouteFrame(http::Connection* connection, wtc::Session& session, http::Message* message) {
+void Agent::RouteFrame(http::Connection* connection, Session& session, http::Message* message) {
     const wxMemoryBuffer& frame = message->GetData();
     unsigned short id = 0;
     if (session.GetProtocolVersion() == 1) {
@@ -42,7 +41,11 @@ void RouteFrame(http::Connection* connection, wtc::Session& session, http::Messa
         return;
     }
     if (!worker) {
-        worker = std::make_shared<Worker>(connection, id);
+        if (session.WorkerCount() >= setup_.maxWorkersPerSession) {
+            _wtcAnswerRefusedFrame(connection, session, frame);
+            return;
+        }
+        worker = std::make_shared<Worker>(connection, id, services_);
         if (!worker->Start()) {
             wxLogError("Impossibile avviare il worker %hu", id);
             return;
@@ -52,15 +55,8 @@ void RouteFrame(http::Connection* connection, wtc::Session& session, http::Messa
     worker->Post(frame);
 }
 
-}  // namespace
-
-void wtcSetSessionOpener(wtcSessionOpener opener) {
-    std::lock_guard<std::mutex> guard(sOpenerMutex);
-    sOpener = std::move(opener);
-}
-
-void wtcAdmitSession(http::Connection* connection, int protocolVersion) {
-    wtc::Session* session = wtc::wtcGetSession(connection);
+void Agent::AdmitSession(http::Connection* connection, int protocolVersion) {
+    Session* session = wtcGetSession(connection);
     if (session == nullptr) {
         return;
     }
@@ -69,52 +65,39 @@ void wtcAdmitSession(http::Connection* connection, int protocolVersion) {
     connection->SetMessageLimit(connection->GetServer()->GetContext().maxMessageSize);
 }
 
-void _wtcOpenConnectionHandler(http::Server* server, http::Connection* connection) {
-    wxASSERT(server != nullptr && connection != nullptr);
-}
-
-void _wtcCloseConnectionHandler(http::Server* server, http::Connection* connection) {
-    wxASSERT(server != nullptr && connection != nullptr);
-}
-
-bool _wtcConnectHandler(http::Connection* connection, http::Request* request) {
+bool Agent::OnConnect(http::Connection* connection, http::Request* request) {
     // A host name that merely resolves to 127.0.0.1 (DNS rebinding) is not us.
     if (!_wtcIsLocalHost(request->GetHeaders()["Host"])) {
         connection->Send(http::Response(connection, request, http::Status::BadRequest));
         return false;
     }
-    wtc::wtcCreateSession(connection)->origin = request->GetHeaders()["Origin"];
+    wtcCreateSession(connection)->origin = request->GetHeaders()["Origin"];
     connection->SetMessageLimit(kOpeningMessageLimit);
     return true;
 }
 
-void _wtcReadyHandler(http::Connection* connection) {
+void Agent::OnReady(http::Connection* connection) {
     const wxString greeting = wxString::Format("{\"version\": \"%s\", \"platform\": \"%s\"}",
                                                wtc::kVersion, wtc::kPlatform);
     connection->Send(http::Message(greeting));
 }
 
-void _wtcMessageHandler(http::Connection* connection, http::Message* message) {
-    wtc::Session* session = wtc::wtcGetSession(connection);
+void Agent::OnMessage(http::Connection* connection, http::Message* message) {
+    Session* session = wtcGetSession(connection);
     if (session == nullptr) {
         return;
     }
     if (session->IsAuthenticated()) {
         RouteFrame(connection, *session, message);
-        return;
-    }
-    wtcSessionOpener opener;
-    {
-        std::lock_guard<std::mutex> guard(sOpenerMutex);
-        opener = sOpener;
-    }
-    if (opener) {
-        opener(connection, message);
+    } else if (setup_.sessionOpener) {
+        setup_.sessionOpener(*this, connection, message);
+    } else {
+        _wtcOpenSession(*this, connection, message);
     }
 }
 
-void _wtcCloseHandler(http::Connection* connection) {
-    wtc::Session* session = wtc::wtcGetSession(connection);
+void Agent::OnClose(http::Connection* connection) {
+    Session* session = wtcGetSession(connection);
     if (session == nullptr) {
         return;
     }
@@ -123,8 +106,9 @@ void _wtcCloseHandler(http::Connection* connection) {
     }
 }
 
-void _wtcServerErrorHandler(http::Server* server) {
-    wxASSERT(server != nullptr);
+void Agent::OnServerError(http::Server* server) {
     wxLogError("Il server sulla porta %hu non accetta piu' connessioni", server->GetPort());
-    _wtcRequestExit();
+    RequestExit();
 }
+
+}  // namespace wtc

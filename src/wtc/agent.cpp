@@ -1,0 +1,129 @@
+#include "wtc/agent.h"
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
+#include <map>
+
+#include "service/instance.h"
+#include "wtc/memory_pairing_store.h"
+
+namespace wtc {
+
+namespace {
+
+// Tries ports upwards from first; 65535 fails at once and 65534 is the last
+// port tried. Returns the bound port or 0.
+unsigned short ScanPorts(http::Server& server, http::Context& context, unsigned short first) {
+    if (first == 65535) {
+        return 0;
+    }
+    for (unsigned int port = first; port <= 65534; ++port) {
+        context.port = static_cast<unsigned short>(port);
+        if (server.Start(&context)) {
+            return server.GetPort();
+        }
+        server.Stop();
+    }
+    return 0;
+}
+
+// Whether the PEM file holds a certificate and its private key. A file that
+// does not load fails the TLS server on every port, so the scan is not even
+// begun: it would bind and release each port up to 65534 in turn.
+bool CertificateLoads(const wxString& file) {
+    SSL_CTX* context = SSL_CTX_new(TLS_server_method());
+    if (context == nullptr) {
+        return false;
+    }
+    const wxScopedCharBuffer path = file.fn_str();
+    const bool ok = SSL_CTX_use_certificate_chain_file(context, path) == 1 &&
+                    SSL_CTX_use_PrivateKey_file(context, path, SSL_FILETYPE_PEM) == 1 &&
+                    SSL_CTX_check_private_key(context) == 1;
+    SSL_CTX_free(context);
+    ERR_clear_error();
+    return ok;
+}
+
+}  // namespace
+
+Agent::Agent(AgentSetup setup)
+    : setup_(std::move(setup)),
+      services_(std::make_shared<AgentServices>(setup_.desk ? setup_.desk
+                                                            : std::make_shared<CancellingDesk>())) {
+    if (setup_.pairings == nullptr) {
+        ownPairings_ = std::make_unique<MemoryPairingStore>();
+    }
+    pairings_ = setup_.pairings != nullptr ? setup_.pairings : ownPairings_.get();
+}
+
+Agent::~Agent() {
+    StopListening();
+}
+
+void Agent::InstallCallbacks(http::Context& context) {
+    context.onRequest = [this](http::Connection* c, http::Request* r) { return OnRequest(c, r); };
+    context.onConnect = [this](http::Connection* c, http::Request* r) { return OnConnect(c, r); };
+    context.onReady = [this](http::Connection* c) { OnReady(c); };
+    context.onMessage = [this](http::Connection* c, http::Message* m) { OnMessage(c, m); };
+    context.onClose = [this](http::Connection* c) { OnClose(c); };
+    context.onServerError = [this](http::Server* s) { OnServerError(s); };
+}
+
+bool Agent::StartListening(const std::string& address, unsigned short port, unsigned short sslport,
+                           const std::string& certificate) {
+    StopListening();
+    context_ = std::make_unique<http::Context>();
+    sslContext_ = std::make_unique<http::Context>();
+    server_ = std::make_unique<http::Server>();
+    sslServer_ = std::make_unique<http::Server>();
+    context_->address = wxString::FromUTF8(address);
+    sslContext_->address = wxString::FromUTF8(address);
+    sslContext_->certificateFile = wxString::FromUTF8(certificate);
+    InstallCallbacks(*context_);
+    InstallCallbacks(*sslContext_);
+
+    const unsigned short plainPort = ScanPorts(*server_, *context_, port);
+    if (plainPort == 0) {
+        return false;
+    }
+    port_.store(plainPort);
+    if (certificate.empty() || !CertificateLoads(sslContext_->certificateFile)) {
+        return false;
+    }
+    const unsigned short tlsPort = ScanPorts(*sslServer_, *sslContext_, sslport);
+    if (tlsPort == 0) {
+        return false;
+    }
+    sslport_.store(tlsPort);
+    return true;
+}
+
+void Agent::StopListening() {
+    if (server_) {
+        server_->Stop();
+    }
+    if (sslServer_) {
+        sslServer_->Stop();
+    }
+    server_.reset();
+    sslServer_.reset();
+    context_.reset();
+    sslContext_.reset();
+}
+
+void Agent::RequestExit() {
+    if (setup_.onExitRequest) {
+        setup_.onExitRequest();
+    }
+}
+
+}  // namespace wtc
+
+void wtcCloseAll(unsigned short port, bool restart) {
+    std::map<int, int> ports;
+    for (int p = port; p <= port + 20; ++p) {
+        ports[p] = p;
+    }
+    wtcRestartAll(ports, !restart);
+}

@@ -1,0 +1,136 @@
+// One agent: its two local servers (plain and TLS) on 127.0.0.1 with upward
+// port scans, the ports it bound, its command families, its desk, the pairing
+// store and keys with which sessions are opened, and how it asks to end. The
+// desktop program builds one and passes every collaborator in; tests build as
+// many as they like, side by side.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "http/connection.h"
+#include "http/context.h"
+#include "http/message.h"
+#include "http/request.h"
+#include "http/server.h"
+#include "wtc/desk.h"
+#include "wtc/family_table.h"
+#include "wtc/pairing_store.h"
+#include "wtc/question_slots.h"
+
+namespace wtc {
+
+// What a worker reaches of its agent. Shared: a worker whose command is still
+// running when its agent stops keeps these alive until it ends.
+class AgentServices {
+  public:
+    explicit AgentServices(std::shared_ptr<Desk> desk) : desk_(std::move(desk)) {}
+    FamilyTable& Families() { return families_; }
+    Desk& GetDesk() const { return *desk_; }
+    // Workers whose threads are still running.
+    int LiveWorkers() const { return liveWorkers_.load(); }
+    void WorkerStarted() { ++liveWorkers_; }
+    void WorkerEnded() { --liveWorkers_; }
+
+  private:
+    FamilyTable families_;
+    std::shared_ptr<Desk> desk_;
+    std::atomic<int> liveWorkers_{0};
+};
+
+class Agent;
+
+// Every message of a WebSocket that is not yet admitted, on the connection's
+// thread.
+using SessionOpener = std::function<void(Agent&, http::Connection*, http::Message*)>;
+
+struct AgentSetup {
+    std::shared_ptr<Desk> desk;  // null: every user-interface call is cancelled
+    // Null: no server is paired (only unidentified servers, and only with
+    // AllowUnsecure). Must outlive the agent.
+    PairingStore* pairings = nullptr;
+    SessionKeys keys;
+    // A server failure, or a stop or restart request of another agent. Called
+    // on the thread that noticed it.
+    std::function<void()> onExitRequest;
+    // Null: the agent's own session opening (keys, challenge, pairing).
+    SessionOpener sessionOpener;
+    // Frames for a further worker identifier of a full session are answered
+    // as a failure.
+    size_t maxWorkersPerSession = 64;
+    // Whether the user-interface question of a pairing is still wanted is
+    // asked this often; it is given up after questionTimeoutMs.
+    int questionTimeoutMs = 120000;
+};
+
+class Agent {
+  public:
+    explicit Agent(AgentSetup setup);
+    // Stops listening.
+    ~Agent();
+    Agent(const Agent&) = delete;
+    Agent& operator=(const Agent&) = delete;
+
+    // Binds the plain server from port upwards and the TLS server from sslport
+    // upwards (65535 is never bound; 0 lets the system choose). A running
+    // agent is stopped first. True only when both listen. certificate: one PEM
+    // file with the TLS certificate and its key.
+    bool StartListening(const std::string& address, unsigned short port, unsigned short sslport,
+                        const std::string& certificate);
+    // Stops both servers (every connection closed and joined).
+    void StopListening();
+    // The ports bound by the last StartListening (0 when not bound).
+    unsigned short GetPort() const { return port_.load(); }
+    unsigned short GetSslPort() const { return sslport_.load(); }
+
+    FamilyTable& Families() { return services_->Families(); }
+    Desk& GetDesk() { return services_->GetDesk(); }
+    const std::shared_ptr<AgentServices>& Services() const { return services_; }
+    int LiveWorkers() const { return services_->LiveWorkers(); }
+
+    PairingStore& Pairings() { return *pairings_; }
+    const SessionKeys& Keys() const { return setup_.keys; }
+    const AgentSetup& Setup() const { return setup_; }
+    QuestionSlots& Questions() { return questions_; }
+
+    // Servers that do not identify themselves are admitted (tray switch).
+    bool AllowUnsecure() const { return allowUnsecure_.load(); }
+    void SetAllowUnsecure(bool allow) { allowUnsecure_.store(allow); }
+
+    // Admits the connection's session with the given protocol version: from
+    // now on its messages are command frames for its workers.
+    void AdmitSession(http::Connection* connection, int protocolVersion);
+    // Hands the agent's exit request to the program. Any thread.
+    void RequestExit();
+
+    // The server callbacks.
+    bool OnRequest(http::Connection* connection, http::Request* request);
+    bool OnConnect(http::Connection* connection, http::Request* request);
+    void OnReady(http::Connection* connection);
+    void OnMessage(http::Connection* connection, http::Message* message);
+    void OnClose(http::Connection* connection);
+    void OnServerError(http::Server* server);
+
+  private:
+    void InstallCallbacks(http::Context& context);
+    void RouteFrame(http::Connection* connection, class Session& session, http::Message* message);
+
+    AgentSetup setup_;
+    std::shared_ptr<AgentServices> services_;
+    std::unique_ptr<PairingStore> ownPairings_;  // when the setup gave none
+    PairingStore* pairings_;
+    QuestionSlots questions_;
+    std::atomic<bool> allowUnsecure_{false};
+    std::atomic<unsigned short> port_{0}, sslport_{0};
+    std::unique_ptr<http::Context> context_, sslContext_;
+    std::unique_ptr<http::Server> server_, sslServer_;
+};
+
+}  // namespace wtc
+
+// Sends a restart (restart true) or stop request to the agents on the 21 TLS
+// ports from port upwards.
+void wtcCloseAll(unsigned short port, bool restart);

@@ -1,0 +1,29 @@
+// Pairings kept in memory only: an agent built without a store, and tests.
+#pragma once
+
+#include <mutex>
+
+#include "wtc/pairing_store.h"
+
+namespace wtc {
+
+class MemoryPairingStore : public PairingStore {
+  public:
+    std::vector<Pairing> Pairings() const override;
+    void AddPairing(const wxString& id, const wxString& origin) override;
+    bool AllowMultiPairing() const override;
+    bool Save() override;
+
+    void SetAllowMultiPairing(bool allow);
+    // Stores a pairing as it stands (tests: pairings of older versions).
+    void Put(const Pairing& pairing);
+    int SaveCount() const;
+
+  private:
+    mutable std::mutex mutex_;
+    std::vector<Pairing> pairings_;
+    bool allowMulti_ = false;
+    int saves_ = 0;
+};
+
+}  // namespace wtc
