@@ -9,7 +9,7 @@ packages=(
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool xclip cups cups-bsd cups-client net-tools libnss3-tools
   python3 python3-websockets curl procps locales
-  xdg-utils file
+  xdg-utils file libx11-dev
 )
 
 missing=()

@@ -73,6 +73,8 @@ void Agent::InstallCallbacks(http::Context& context) {
 bool Agent::StartListening(const std::string& address, unsigned short port, unsigned short sslport,
                            const std::string& certificate) {
     StopListening();
+    port_.store(0);
+    sslport_.store(0);
     context_ = std::make_unique<http::Context>();
     sslContext_ = std::make_unique<http::Context>();
     server_ = std::make_unique<http::Server>();

@@ -27,7 +27,9 @@ namespace wtc {
 // running when its agent stops keeps these alive until it ends.
 class AgentServices {
   public:
-    explicit AgentServices(std::shared_ptr<Desk> desk) : desk_(std::move(desk)) {}
+    // A null desk cancels every user-interface call.
+    explicit AgentServices(std::shared_ptr<Desk> desk)
+        : desk_(desk ? std::move(desk) : std::make_shared<CancellingDesk>()) {}
     FamilyTable& Families() { return families_; }
     Desk& GetDesk() const { return *desk_; }
     // Workers whose threads are still running.

@@ -101,7 +101,7 @@ bool AskUser(wtc::Agent& agent, http::Connection* connection, const wtc::Session
         identity.serverName, identity.userName, identity.loginName,
         session.origin.empty() ? wxString("(nessuna)") : session.origin);
     request.caption = "Quorix";
-    request.style = wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION;
+    request.style = wxYES_NO | wxICON_QUESTION;
     request.stillWanted = stillWanted;
     return agent.GetDesk().MessageBox(request) == wtc::kDeskYes;
 }

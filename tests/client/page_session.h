@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "http/server_harness.h"
+#include "wtc/agent.h"
 #include "wtc/worker.h"
 
 namespace client_tests {
@@ -25,7 +26,8 @@ class PageSession {
   public:
     PageSession() {
         harness.context.onReady = [this](http::Connection* connection) {
-            worker = std::make_shared<Worker>(connection, kWorkerId);
+            worker = std::make_shared<Worker>(connection, kWorkerId,
+                                              std::make_shared<wtc::AgentServices>(nullptr));
             harness.ready.Add();
         };
         // As the agent does: a connection that ends first detaches its worker.

@@ -75,6 +75,87 @@ TEST(PairingDialog, TheUserPressesYesInTheRealMessageBox) {
     EXPECT_NE(settings.find("erp.example.com"), std::string::npos) << settings;
 }
 
+// The agent asking its pairing question on the X server: started, a page
+// connected and its challenge answered, the dialog found.
+class OpenQuestion {
+  public:
+    bool Ask() {
+        agent.home.Write(".Quorix",
+                         agent.SettingsFile() + "IdentifiedServerKey=k1\nAnonymousServerKey=k2\n");
+        if (!agent.Start()) {
+            return false;
+        }
+        const std::set<std::string> before = QuorixWindows();
+        page.identifiedKey = "k1";
+        page.anonymousKey = "k2";
+        if (!client.Connect(agent.boundTls, true) ||
+            !testing_support::UpgradeAsPage(client, page)) {
+            return false;
+        }
+        const std::string challenge = testing_support::SendOpening(client, page);
+        replies = std::async(std::launch::async, [this, challenge] {
+            return testing_support::AnswerChallenge(client, challenge);
+        });
+        return testing_support::Eventually([&] {
+            for (const std::string& window : QuorixWindows()) {
+                if (before.count(window) == 0) {
+                    dialog = window;
+                    return true;
+                }
+            }
+            return false;
+        });
+    }
+    bool DialogOpen() { return QuorixWindows().count(dialog) != 0; }
+
+    AgentProcess agent;
+    testing_support::PageOptions page;
+    testing_support::TestClient client;
+    std::future<std::string> replies;
+    std::string dialog;
+};
+
+TEST(PairingDialog, EscapeAndClosingTheWindowMeanNo) {
+    if (!HaveDisplay()) {
+        GTEST_SKIP() << "no X display (scripts/test.sh starts Xvfb)";
+    }
+    struct Case {
+        const char* what;
+        std::string command;  // run with the dialog's window id appended
+    } cases[] = {
+        {"Escape", "xdotool windowfocus --sync %s key --clearmodifiers Escape"},
+        {"the window's close request", QUORIX_CLOSE_REQUEST_PATH " %s"},
+    };
+    for (const Case& c : cases) {
+        OpenQuestion question;
+        ASSERT_TRUE(question.Ask()) << c.what;
+        char command[512];
+        std::snprintf(command, sizeof command, c.command.c_str(), question.dialog.c_str());
+        RunCommand(command);
+        ASSERT_EQ(question.replies.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+            << c.what;
+        EXPECT_EQ(question.replies.get(), "WAITING,KO") << c.what;
+        EXPECT_EQ(question.agent.SettingsFile().find("Huxj88hA"), std::string::npos) << c.what;
+    }
+}
+
+TEST(PairingDialog, TheQuestionClosesWhenItsPageLeaves) {
+    if (!HaveDisplay()) {
+        GTEST_SKIP() << "no X display (scripts/test.sh starts Xvfb)";
+    }
+    OpenQuestion question;
+    ASSERT_TRUE(question.Ask());
+    question.client.Close();
+    EXPECT_TRUE(testing_support::Eventually([&] { return !question.DialogOpen(); }))
+        << "the question stayed on the desktop";
+    question.replies.wait();
+    // Nothing was stored, and the agent still serves: a new page is asked.
+    EXPECT_EQ(question.agent.SettingsFile().find("Huxj88hA"), std::string::npos);
+    testing_support::TestClient again;
+    ASSERT_TRUE(again.Connect(question.agent.boundTls, true));
+    EXPECT_TRUE(testing_support::UpgradeAsPage(again, question.page));
+}
+
 TEST(PairingDialog, TheProgramEndsCleanlyWhileTheQuestionIsOpen) {
     if (!HaveDisplay()) {
         GTEST_SKIP() << "no X display (scripts/test.sh starts Xvfb)";

@@ -6,7 +6,6 @@
 
 #include "protocol/family_session.h"
 #include "support/ctype_locale.h"
-#include "ui/desk.h"
 
 namespace protocol_tests {
 namespace {
@@ -16,80 +15,17 @@ constexpr int kInfo = 111;
 const std::string kTrue = Text("{\"response\": true}");
 const std::string kFalse = Text("{\"response\": false}");
 
-// A clipboard in memory that records what the handler asked of it.
-class ScriptedDesk : public ui::CancellingDesk {
-  public:
-    int Clipboard(unsigned short method, const wxString& textIn, wxString& textOut) override {
-        std::lock_guard<std::mutex> guard(mutex_);
-        calls_.push_back(method);
-        if (!opens_) {
-            return 0;
-        }
-        switch (method) {
-            case ui::kClipboardRead:
-                if (!hasText_) {
-                    return 0;
-                }
-                textOut = text_;
-                return 1;
-            case ui::kClipboardWrite:
-                text_ = textIn;
-                hasText_ = true;
-                return 1;
-            case ui::kClipboardTest:
-                return hasText_ ? 1 : 0;
-            default:
-                return 0;
-        }
-    }
-    void SetOpens(bool opens) {
-        std::lock_guard<std::mutex> guard(mutex_);
-        opens_ = opens;
-    }
-    void Put(const wxString& text) {
-        std::lock_guard<std::mutex> guard(mutex_);
-        text_ = text;
-        hasText_ = true;
-    }
-    wxString Content() {
-        std::lock_guard<std::mutex> guard(mutex_);
-        return hasText_ ? text_ : wxString("<empty>");
-    }
-    std::vector<unsigned short> Calls() {
-        std::lock_guard<std::mutex> guard(mutex_);
-        return calls_;
-    }
-
-  private:
-    std::mutex mutex_;
-    bool opens_ = true;
-    bool hasText_ = false;
-    wxString text_;
-    std::vector<unsigned short> calls_;
-};
-
-class ClipboardFamily : public FamilySession {
-  protected:
-    void SetUp() override {
-        ui::SetDesk(desk);
-        FamilySession::SetUp();
-    }
-    void TearDown() override {
-        FamilySession::TearDown();
-        ui::SetDesk(nullptr);
-    }
-    std::shared_ptr<ScriptedDesk> desk = std::make_shared<ScriptedDesk>();
-};
+using ClipboardFamily = FamilySession;
 
 TEST_P(ClipboardFamily, AnEmptyClipboardThenSetReadAndTested) {
     EXPECT_EQ(Ask(1, kClipboard, U16(3)), kFalse);
     EXPECT_EQ(Ask(2, kClipboard, U16(1)), Text("{\"retCode\": false}"));
     EXPECT_EQ(Ask(3, kClipboard, U16(2) + Str("hello")), kTrue);
-    EXPECT_EQ(desk->Content(), "hello");
+    EXPECT_EQ(desk->ClipboardContent(), "hello");
     EXPECT_EQ(Ask(4, kClipboard, U16(3)), kTrue);
     EXPECT_EQ(Ask(5, kClipboard, U16(1)), Text("{\"retCode\": true, \"text\": \"hello\"}"));
     // Quotes, backslashes and line ends come back escaped.
-    desk->Put(wxString::FromUTF8("a\"b\\c\r\nd\te"));
+    desk->PutClipboard(wxString::FromUTF8("a\"b\\c\r\nd\te"));
     EXPECT_EQ(Ask(6, kClipboard, U16(1)),
               Text("{\"retCode\": true, \"text\": \"a\\\"b\\\\c\\r\\nd\\te\"}"));
     // An empty string field sets the empty text, which is still text.
@@ -105,20 +41,20 @@ TEST_P(ClipboardFamily, NonAsciiTextInBothSessionEncodings) {
     const wxString caffe = wxString::FromUTF8("Caff\xC3\xA8 \xE2\x82\xAC 5");  // "Caffè € 5"
     // Code page 0: the local encoding, ISO-8859-1 here (no euro sign in it).
     EXPECT_EQ(Ask(1, kClipboard, U16(2) + Str("Caff\xE8 5")), kTrue);
-    EXPECT_EQ(desk->Content(), wxString::FromUTF8("Caff\xC3\xA8 5"));
+    EXPECT_EQ(desk->ClipboardContent(), wxString::FromUTF8("Caff\xC3\xA8 5"));
     // UTF-8 bytes under code page 0 are two Latin-1 characters each.
     EXPECT_EQ(Ask(2, kClipboard, U16(2) + Str("\xC3\xA8")), kTrue);
-    EXPECT_EQ(desk->Content(), wxString::FromUTF8("\xC3\x83\xC2\xA8"));
+    EXPECT_EQ(desk->ClipboardContent(), wxString::FromUTF8("\xC3\x83\xC2\xA8"));
 
     ASSERT_EQ(Ask(3, kInfo, U16(0) + Str("UTF8")), kTrue);
     EXPECT_EQ(Ask(4, kClipboard, U16(2) + Str("Caff\xC3\xA8 \xE2\x82\xAC 5")), kTrue);
-    EXPECT_EQ(desk->Content(), caffe);
+    EXPECT_EQ(desk->ClipboardContent(), caffe);
     // Latin-1 bytes are no UTF-8: the text is read as empty.
     EXPECT_EQ(Ask(5, kClipboard, U16(2) + Str("Caff\xE8")), kTrue);
-    EXPECT_EQ(desk->Content(), "");
+    EXPECT_EQ(desk->ClipboardContent(), "");
 
     // The text read is always answered in UTF-8, whatever the session's encoding.
-    desk->Put(caffe);
+    desk->PutClipboard(caffe);
     const std::string answer =
         Text("{\"retCode\": true, \"text\": \"Caff\xC3\xA8 \xE2\x82\xAC 5\"}");
     EXPECT_EQ(Ask(6, kClipboard, U16(1)), answer);
@@ -127,16 +63,16 @@ TEST_P(ClipboardFamily, NonAsciiTextInBothSessionEncodings) {
 }
 
 TEST_P(ClipboardFamily, AClipboardThatCannotBeOpenedAnswersFalse) {
-    desk->Put("kept");
-    desk->SetOpens(false);
+    desk->PutClipboard("kept");
+    desk->SetClipboardOpens(false);
     EXPECT_EQ(Ask(1, kClipboard, U16(1)), Text("{\"retCode\": false}"));
     EXPECT_EQ(Ask(2, kClipboard, U16(2) + Str("new")), kFalse);
     EXPECT_EQ(Ask(3, kClipboard, U16(3)), kFalse);
-    EXPECT_EQ(desk->Calls(), (std::vector<unsigned short>{1, 2, 3}));
+    EXPECT_EQ(desk->ClipboardCalls(), (std::vector<unsigned short>{1, 2, 3}));
 }
 
 TEST_P(ClipboardFamily, UnreadableFramesNeverReachTheClipboard) {
-    desk->Put("kept");
+    desk->PutClipboard("kept");
     EXPECT_EQ(Ask(1, kClipboard, U16(2)), kFalse);                   // no text
     EXPECT_EQ(Ask(2, kClipboard, U16(2) + Bytes({0})), kFalse);      // half a prefix
     EXPECT_EQ(Ask(3, kClipboard, U16(2) + U16(9) + "abc"), kFalse);  // prefix too long
@@ -144,8 +80,8 @@ TEST_P(ClipboardFamily, UnreadableFramesNeverReachTheClipboard) {
     ExpectNoAnswer(kClipboard, Bytes({0}));                          // half a command
     ExpectNoAnswer(kClipboard, U16(0));
     ExpectNoAnswer(kClipboard, U16(4) + Str("x"));
-    EXPECT_EQ(desk->Content(), "kept");
-    EXPECT_TRUE(desk->Calls().empty());
+    EXPECT_EQ(desk->ClipboardContent(), "kept");
+    EXPECT_TRUE(desk->ClipboardCalls().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, ClipboardFamily, ::testing::Values(0, 1),

@@ -34,13 +34,13 @@ struct Setting {
 class ExecFamilyTest : public ::testing::TestWithParam<Setting> {
   protected:
     void SetUp() override {
-        wtcRegisterFamilies();
+        wtcRegisterFamilies(agent.agent->Families());
         ASSERT_TRUE(agent.started);
         ASSERT_TRUE(session.Open(agent, GetParam().tls));
     }
 
     DesktopHome desk;  // restores the environment after the agent has stopped
-    wtc_tests::AgentHarness agent;
+    testing_support::AgentHarness agent;
     FamilySession session{GetParam().protocol};
 };
 

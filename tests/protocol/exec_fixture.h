@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "support/agent_harness.h"
 #include "support/temp_dir.h"
 #include "support/test_client.h"
-#include "wtc/agent_harness.h"
 
 namespace exec_tests {
 
@@ -67,7 +67,7 @@ class DesktopHome {
 class FamilySession {
   public:
     FamilySession(int protocol) : protocol_(protocol) {}
-    bool Open(wtc_tests::AgentHarness& agent, bool tls) {
+    bool Open(testing_support::AgentHarness& agent, bool tls) {
         return agent.OpenSession(client_, tls, protocol_);
     }
     // Sends command and fields; returns the answer's text without its zero,

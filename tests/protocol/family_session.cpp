@@ -55,8 +55,8 @@ std::string Text(const std::string& text) {
 }
 
 void FamilySession::SetUp() {
-    wtcRegisterFamilies();
-    wtcSetFamilyHandler(kProbeFamily, ProbeFamily);
+    wtcRegisterFamilies(agent.agent->Families());
+    agent.agent->Families().Set(kProbeFamily, ProbeFamily);
     ASSERT_TRUE(agent.started);
     ASSERT_TRUE(agent.OpenSession(client, false, GetParam()));
 }
@@ -64,7 +64,7 @@ void FamilySession::SetUp() {
 void FamilySession::TearDown() {
     client.Close();
     // Workers are detached: every one must have ended with the connection.
-    EXPECT_TRUE(testing_support::Eventually([] { return Worker::LiveCount() == 0; }));
+    EXPECT_TRUE(testing_support::Eventually([this] { return agent.agent->LiveWorkers() == 0; }));
 }
 
 void FamilySession::Send(int requestId, int family, const std::string& rest) {

@@ -9,8 +9,9 @@
 #include <initializer_list>
 #include <string>
 
+#include "support/agent_harness.h"
+#include "support/scripted_desk.h"
 #include "support/test_client.h"
-#include "wtc/agent_harness.h"
 
 namespace protocol_tests {
 
@@ -26,6 +27,12 @@ std::string Text(const std::string& text);
 
 class FamilySession : public ::testing::TestWithParam<int> {
   protected:
+    static testing_support::AgentOptions DeskOptions(std::shared_ptr<wtc::Desk> desk) {
+        testing_support::AgentOptions options;
+        options.desk = std::move(desk);
+        return options;
+    }
+
     // The worker identifier frames carry under protocol version 1.
     static constexpr int kWorkerId = 5;
 
@@ -47,7 +54,10 @@ class FamilySession : public ::testing::TestWithParam<int> {
     // must be the probe's.
     void ExpectNoAnswer(int family, const std::string& rest);
 
-    wtc_tests::AgentHarness agent;
+    // The desk the session's commands reach (a scripted one).
+    std::shared_ptr<testing_support::ScriptedDesk> desk =
+        std::make_shared<testing_support::ScriptedDesk>();
+    testing_support::AgentHarness agent{DeskOptions(desk)};
     testing_support::TestClient client;
     int nextSilent_ = 30000;
 };

@@ -20,7 +20,7 @@ struct Setting {
 class FerloFamilyTest : public ::testing::TestWithParam<Setting> {
   protected:
     void SetUp() override {
-        wtcRegisterFamilies();
+        wtcRegisterFamilies(agent.agent->Families());
         ASSERT_TRUE(agent.started);
         ASSERT_TRUE(session.Open(agent, GetParam().tls));
         desk.env.Set("KV_FERLO_CNF", desk.root.File("cnf/of/ferlo"));
@@ -45,7 +45,7 @@ class FerloFamilyTest : public ::testing::TestWithParam<Setting> {
     }
 
     DesktopHome desk;
-    wtc_tests::AgentHarness agent;
+    testing_support::AgentHarness agent;
     FamilySession session{GetParam().protocol};
 };
 

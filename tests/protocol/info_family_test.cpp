@@ -76,13 +76,13 @@ TEST_P(InfoFamily, UnreadableFramesAnswerFalseAndUnknownCommandsNothing) {
 TEST_P(InfoFamily, CloseAnswersThenEndsTheWorkerAndTheNextFrameGetsAFreshOne) {
     ASSERT_EQ(Ask(1, kInfo, Encoding(Str("utf8"))), kTrue);
     ASSERT_EQ(Ask(2, kInfo, U16(1) + U32(3) + Str("https://a.example/x.zip")), kTrue);
-    ASSERT_EQ(Worker::LiveCount(), 1);
+    ASSERT_EQ(agent.agent->LiveWorkers(), 1);
     EXPECT_EQ(Ask(3, kInfo, U16(2)), kTrue);
     // A new worker starts from code page 0; the client program values belong
     // to the connection and stay.
     EXPECT_EQ(Probe(4), "cp=0;v=3;a=https://a.example/x.zip");
     // The closed worker has ended: only the new one is left.
-    EXPECT_TRUE(testing_support::Eventually([] { return Worker::LiveCount() == 1; }));
+    EXPECT_TRUE(testing_support::Eventually([this] { return agent.agent->LiveWorkers() == 1; }));
     // The session goes on with the new worker.
     EXPECT_EQ(Ask(5, kInfo, Encoding(Str("UTF8"))), kTrue);
     EXPECT_EQ(Probe(6), "cp=65001;v=3;a=https://a.example/x.zip");

@@ -16,6 +16,7 @@
 #include "protocol/protocol-tcp.h"
 #include "support/test_client.h"
 #include "util/json.h"
+#include "wtc/agent.h"
 #include "wtc/worker.h"
 
 namespace protocol_tests {
@@ -63,7 +64,7 @@ class TcpFamily : public ::testing::Test {
         return static_cast<unsigned int>(json["handle"].AsInt64(kTcpNoHandle));
     }
 
-    Worker worker{nullptr, 0};
+    Worker worker{nullptr, 0, std::make_shared<wtc::AgentServices>(nullptr)};
     Listener listener;
 };
 

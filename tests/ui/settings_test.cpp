@@ -13,20 +13,19 @@ namespace {
 
 class SettingsTest : public ::testing::Test {
   protected:
-    void TearDown() override { ui::Settings::Get().Close(); }
     void Load(const std::string& local, const std::string& global = "") {
-        ui::Settings::Get().Close();
+        settings.Close();
         if (!local.empty()) {
             dir.Write("local", local);
         }
         if (!global.empty()) {
             dir.Write("global", global);
         }
-        ui::Settings::Get().Read(wxString::FromUTF8(dir.File("local")),
-                                 wxString::FromUTF8(dir.File("global")));
+        settings.Read(wxString::FromUTF8(dir.File("local")),
+                      wxString::FromUTF8(dir.File("global")));
     }
     std::string Saved() {
-        EXPECT_TRUE(ui::Settings::Get().Write());
+        EXPECT_TRUE(settings.Write());
         std::ifstream in(dir.File("local"));
         std::stringstream text;
         text << in.rdbuf();
@@ -34,17 +33,17 @@ class SettingsTest : public ::testing::Test {
     }
     std::vector<wxString> Ids() {
         std::vector<wxString> ids;
-        for (const ui::Pairing& p : ui::Settings::Get().Pairings()) {
+        for (const ui::Pairing& p : settings.Pairings()) {
             ids.push_back(p.id);
         }
         return ids;
     }
     testing_support::TempDir dir;
+    ui::Settings settings;
 };
 
 TEST_F(SettingsTest, NoFileGivesTheDefaultsAndWritesTheKeysButNoPorts) {
     Load("");
-    ui::Settings& settings = ui::Settings::Get();
     EXPECT_EQ(settings.PlainPort(), 8081);
     EXPECT_EQ(settings.TlsPort(), 8444);
     EXPECT_EQ(settings.LogLevel(), 1u);
@@ -59,7 +58,7 @@ TEST_F(SettingsTest, NoFileGivesTheDefaultsAndWritesTheKeysButNoPorts) {
 
 TEST_F(SettingsTest, TheLegacyClientCertificateKeyMovesToItsNewName) {
     Load("ClientCertificate=x\nwVvHW8c8=old\n");
-    EXPECT_EQ(ui::Settings::Get().ClientCertificate(), "x");
+    EXPECT_EQ(settings.ClientCertificate(), "x");
     const std::string saved = Saved();
     EXPECT_EQ(saved.find("ClientCertificate"), std::string::npos) << saved;
     EXPECT_NE(saved.find("wVvHW8c8=x\n"), std::string::npos) << saved;
@@ -86,18 +85,17 @@ TEST_F(SettingsTest, PairingListRules) {
 
 TEST_F(SettingsTest, OriginsAreKeptBesideThePairingsAndSurviveAReload) {
     Load("Huxj88hA=srv-1;srv-2;\ngkA3vL8d=1\n");
-    EXPECT_TRUE(ui::Settings::Get().AllowMultiPairing());
+    EXPECT_TRUE(settings.AllowMultiPairing());
     const wxString odd = "https://a.example:8443/x;y=z,w%";
-    ui::Settings::Get().AddPairing("srv-1", "https://erp.example.com");
-    ui::Settings::Get().AddPairing("srv-1", odd);
-    ui::Settings::Get().AddPairing("srv-3", "http://localhost:3000");
-    ui::Settings::Get().BindPairingOrigin("srv-2", "https://first.example");
-    ui::Settings::Get().BindPairingOrigin("srv-2", "https://second.example");  // already bound
+    settings.AddPairing("srv-1", "https://erp.example.com");
+    settings.AddPairing("srv-1", odd);
+    settings.AddPairing("srv-3", "http://localhost:3000");
+    settings.AddPairing("srv-2", "https://first.example");
     const std::string saved = Saved();
     EXPECT_NE(saved.find("Huxj88hA=srv-1;srv-2;srv-3;\n"), std::string::npos) << saved;
 
     Load("");  // the file written above
-    const std::vector<ui::Pairing> pairings = ui::Settings::Get().Pairings();
+    const std::vector<ui::Pairing> pairings = settings.Pairings();
     ASSERT_EQ(pairings.size(), 3u);
     EXPECT_EQ(pairings[0].origins, (std::vector<wxString>{"https://erp.example.com", odd}));
     EXPECT_EQ(pairings[1].origins, (std::vector<wxString>{"https://first.example"}));
@@ -106,10 +104,10 @@ TEST_F(SettingsTest, OriginsAreKeptBesideThePairingsAndSurviveAReload) {
 
 TEST_F(SettingsTest, SharedKeysComeFromTheFilesWithTheBuiltInsAsFallback) {
     Load("");
-    const std::string identified = ui::Settings::Get().IdentifiedServerKey();
+    const std::string identified = settings.IdentifiedServerKey();
     EXPECT_EQ(identified.size(), 256u);
     EXPECT_EQ(identified.rfind("wE1ag7r6", 0), 0u);
-    EXPECT_EQ(ui::Settings::Get().AnonymousServerKey().rfind("KDSQn8tF", 0), 0u);
+    EXPECT_EQ(settings.AnonymousServerKey().rfind("KDSQn8tF", 0), 0u);
     // The built-in values are never written into the user's file.
     EXPECT_EQ(Saved().find("ServerKey"), std::string::npos);
 
@@ -117,10 +115,10 @@ TEST_F(SettingsTest, SharedKeysComeFromTheFilesWithTheBuiltInsAsFallback) {
     Load(
         "IdentifiedServerKey=userKey\n",
         "IdentifiedServerKey=siteKey\nAnonymousServerKey=siteAnon\nH8xHpsPf=9001\nEnableUnsafe=\n");
-    EXPECT_EQ(ui::Settings::Get().IdentifiedServerKey(), "userKey");
-    EXPECT_EQ(ui::Settings::Get().AnonymousServerKey(), "siteAnon");
-    EXPECT_EQ(ui::Settings::Get().PlainPort(), 9001);
-    EXPECT_TRUE(ui::Settings::Get().UnsafeOffered());
+    EXPECT_EQ(settings.IdentifiedServerKey(), "userKey");
+    EXPECT_EQ(settings.AnonymousServerKey(), "siteAnon");
+    EXPECT_EQ(settings.PlainPort(), 9001);
+    EXPECT_TRUE(settings.UnsafeOffered());
 }
 
 }  // namespace

@@ -18,12 +18,12 @@
 #include "service/instance.h"
 #include "service/ports.h"
 #include "service/session.h"
+#include "support/agent_harness.h"
 #include "support/temp_dir.h"
 #include "support/test_certificate.h"
 #include "support/test_client.h"
 #include "support/wait.h"
-#include "ui/settings.h"
-#include "wtc/listening.h"
+#include "wtc/agent.h"
 
 namespace {
 
@@ -101,32 +101,40 @@ std::string PercentEncode(const std::string& text) {
 class EndpointsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        savedAllowUnsecure_ = g_allowUnsecure;
         wtcSetInstanceFolder(dir_.File("instances"));
-        wtcSetExitRequestHandler([this] { exits_.Add(); });
-        const std::string pem = dir_.File("server.pem");
-        ASSERT_TRUE(testing_support::WriteSelfSignedPem(pem));
-        ASSERT_TRUE(wtcStartListening("127.0.0.1", 0, 0, pem.c_str()));
+        testing_support::AgentOptions options;
+        options.onExitRequest = [this] { exits_.Add(); };
+        options.sessionOpener = [this](wtc::Agent&, http::Connection* c, http::Message* m) {
+            if (opener_) {
+                opener_(c, m);
+            }
+        };
+        harness_ = std::make_unique<testing_support::AgentHarness>(options);
+        ASSERT_TRUE(harness_->started);
     }
     void TearDown() override {
-        wtcStopListening();
-        wtcSetExitRequestHandler(nullptr);
-        wtcSetSessionOpener(nullptr);
+        harness_.reset();
         wtcSetInstanceFolder("");
-        g_allowUnsecure = savedAllowUnsecure_;
     }
 
-    static unsigned short PortOf(bool tls) { return tls ? g_sslport : g_port; }
+    unsigned short PortOf(bool tls) const { return harness_->Port(tls); }
+    wtc::Agent& Agent() { return *harness_->agent; }
+    // Registers this agent's record in the instance file.
+    void RegisterThisAgent() {
+        g_port = Agent().GetPort();
+        g_sslport = Agent().GetSslPort();
+        wtcRegisterInstance();
+    }
 
     // One request on a fresh connection; the whole answer, parsed.
-    static Answer Exchange(bool tls, const std::string& request) {
+    Answer Exchange(bool tls, const std::string& request) {
         TestClient client;
         EXPECT_TRUE(client.Connect(PortOf(tls), tls));
         EXPECT_TRUE(client.SendRaw(request));
         return Parse(client.ReadResponse());
     }
-    static Answer Get(bool tls, const std::string& target, const std::string& host = "127.0.0.1",
-                      const std::string& method = "GET") {
+    Answer Get(bool tls, const std::string& target, const std::string& host = "127.0.0.1",
+               const std::string& method = "GET") {
         return Exchange(tls, method + " " + target + " HTTP/1.1\r\nHost: " + host + "\r\n\r\n");
     }
 
@@ -149,7 +157,8 @@ class EndpointsTest : public ::testing::Test {
 
     TempDir dir_;
     EventCounter exits_;
-    bool savedAllowUnsecure_ = false;
+    std::function<void(http::Connection*, http::Message*)> opener_;
+    std::unique_ptr<testing_support::AgentHarness> harness_;
 };
 
 void ExpectBadRequestPage(const Answer& answer, const std::string& what) {
@@ -261,17 +270,19 @@ TEST_F(EndpointsTest, DiscoveryAnswersThePortsOfTheCallersSessionRecord) {
     // make sure that lookup works here, or the cases below prove nothing.
     {
         TestClient probe;
-        ASSERT_TRUE(probe.Connect(g_port, false));
+        ASSERT_TRUE(probe.Connect(Agent().GetPort(), false));
         sockaddr_in local{};
         socklen_t length = sizeof local;
         ASSERT_EQ(getsockname(probe.Socket(), reinterpret_cast<sockaddr*>(&local), &length), 0);
         ASSERT_EQ(getPidFromPort(local.sin_port), static_cast<unsigned>(::getpid()));
     }
-    wtcRegisterInstance();
+    RegisterThisAgent();
     const std::string tlsAnswer =
-        "({ 'Quorix': {'version': '20180300', 'port': " + std::to_string(g_sslport) + "} });";
+        "({ 'Quorix': {'version': '20180300', 'port': " + std::to_string(Agent().GetSslPort()) +
+        "} });";
     const std::string plainAnswer =
-        "({ 'Quorix': {'version': '20180300', 'port': " + std::to_string(g_port) + "} });";
+        "({ 'Quorix': {'version': '20180300', 'port': " + std::to_string(Agent().GetPort()) +
+        "} });";
     const std::string form =
         "Content-Type: application/x-www-form-urlencoded\r\n"
         "Content-Length: 11\r\n";
@@ -316,7 +327,7 @@ TEST_F(EndpointsTest, DiscoveryAnswersThePortsOfTheCallersSessionRecord) {
         {"too long", true, false, "GET", "?callback=" + std::string(257, 'a'), ""},
     };
     for (const Case& c : cases) {
-        g_allowUnsecure = c.allowUnsecure;
+        Agent().SetAllowUnsecure(c.allowUnsecure);
         const Answer answer =
             Exchange(c.tls, c.method + " /discovery" + c.query +
                                 " HTTP/1.1\r\nHost: localhost\r\n" + c.extra + "\r\n" + c.content);
@@ -342,7 +353,8 @@ TEST_F(EndpointsTest, DiscoveryWithoutAUsableRecordOfTheCallersSessionGets400) {
         std::vector<INSTANCE> records;
     } cases[] = {
         {"no instance file records", {}},
-        {"only another session's record", {Record(ownSid + 1, g_port, g_sslport)}},
+        {"only another session's record",
+         {Record(ownSid + 1, Agent().GetPort(), Agent().GetSslPort())}},
         {"own session's agent does not answer", {Record(ownSid, 1, deadPort)}},
     };
     for (const Case& c : cases) {
@@ -445,13 +457,13 @@ TEST_F(EndpointsTest, NewWebSocketsAreGreetedAndOversizedOpeningMessagesRefused)
     EventCounter openings;
     std::vector<size_t> sizes;
     std::mutex sizesMutex;
-    wtcSetSessionOpener([&](http::Connection*, http::Message* message) {
+    opener_ = [&](http::Connection*, http::Message* message) {
         {
             std::lock_guard<std::mutex> guard(sizesMutex);
             sizes.push_back(message->Length());
         }
         openings.Add();
-    });
+    };
     int expectedOpenings = 0;
     for (bool tls : {false, true}) {
         const std::string what = tls ? "TLS" : "plain";
@@ -500,12 +512,12 @@ TEST_F(EndpointsTest, NewWebSocketsAreGreetedAndOversizedOpeningMessagesRefused)
 
 TEST_F(EndpointsTest, CloseAllReachesTheAgentOnItsTlsPortRange) {
     // The agent's TLS port is the first of the range, then the last.
-    wtcCloseAll(g_sslport, true);
+    wtcCloseAll(Agent().GetSslPort(), true);
     EXPECT_EQ(exits_.Count(), 1);
-    wtcCloseAll(static_cast<unsigned short>(g_sslport - 20), false);
+    wtcCloseAll(static_cast<unsigned short>(Agent().GetSslPort() - 20), false);
     EXPECT_EQ(exits_.Count(), 2);
     // A range that ends just below the agent does not reach it.
-    wtcCloseAll(static_cast<unsigned short>(g_sslport - 21), false);
+    wtcCloseAll(static_cast<unsigned short>(Agent().GetSslPort() - 21), false);
     EXPECT_EQ(exits_.Count(), 2);
 }
 

@@ -7,19 +7,18 @@
 
 #include <string>
 
-#include "service/ports.h"
 #include "support/temp_dir.h"
 #include "support/test_certificate.h"
 #include "support/test_client.h"
-#include "wtc/listening.h"
+#include "wtc/agent.h"
 
 namespace {
 
 using testing_support::TempDir;
 using testing_support::TestClient;
 
-// A port this test never expects the agent to report.
-constexpr unsigned short kUnset = 1;
+// What the agent reports for a server that is not listening.
+constexpr unsigned short kUnset = 0;
 
 // Binds 127.0.0.1:port and listens; returns the socket or -1.
 int HoldPort(unsigned short port) {
@@ -55,11 +54,9 @@ class ListeningTest : public ::testing::Test {
     void SetUp() override {
         pem_ = dir_.File("server.pem");
         ASSERT_TRUE(testing_support::WriteSelfSignedPem(pem_));
-        g_port = kUnset;
-        g_sslport = kUnset;
     }
     void TearDown() override {
-        wtcStopListening();
+        agent_.StopListening();
         for (int fd : held_) {
             ::close(fd);
         }
@@ -73,6 +70,7 @@ class ListeningTest : public ::testing::Test {
     }
 
     TempDir dir_;
+    wtc::Agent agent_{wtc::AgentSetup()};
     std::string pem_;
     std::vector<int> held_;
 };
@@ -80,35 +78,36 @@ class ListeningTest : public ::testing::Test {
 TEST_F(ListeningTest, TakenPortsAreSkippedUpwards) {
     const unsigned short plain = Hold();
     const unsigned short tls = Hold();
-    ASSERT_TRUE(wtcStartListening("127.0.0.1", plain, tls, pem_.c_str()));
-    EXPECT_GT(g_port, plain);
-    EXPECT_GT(g_sslport, tls);
-    EXPECT_NE(g_port, g_sslport);
-    EXPECT_TRUE(Pongs(g_port, false));
-    EXPECT_TRUE(Pongs(g_sslport, true));
+    ASSERT_TRUE(agent_.StartListening("127.0.0.1", plain, tls, pem_));
+    EXPECT_GT(agent_.GetPort(), plain);
+    EXPECT_GT(agent_.GetSslPort(), tls);
+    EXPECT_NE(agent_.GetPort(), agent_.GetSslPort());
+    EXPECT_TRUE(Pongs(agent_.GetPort(), false));
+    EXPECT_TRUE(Pongs(agent_.GetSslPort(), true));
 
     // Starting again stops the running servers first and binds afresh.
-    const unsigned short firstPort = g_port;
-    ASSERT_TRUE(wtcStartListening("127.0.0.1", firstPort, firstPort, pem_.c_str()));
-    EXPECT_EQ(g_port, firstPort) << "the old plain server released its port";
-    EXPECT_GT(g_sslport, firstPort);
-    EXPECT_TRUE(Pongs(g_port, false));
-    EXPECT_TRUE(Pongs(g_sslport, true));
+    const unsigned short firstPort = agent_.GetPort();
+    ASSERT_TRUE(agent_.StartListening("127.0.0.1", firstPort, firstPort, pem_));
+    EXPECT_EQ(agent_.GetPort(), firstPort) << "the old plain server released its port";
+    EXPECT_GT(agent_.GetSslPort(), firstPort);
+    EXPECT_TRUE(Pongs(agent_.GetPort(), false));
+    EXPECT_TRUE(Pongs(agent_.GetSslPort(), true));
 
-    wtcStopListening();
-    EXPECT_FALSE(Pongs(g_port, false));
-    EXPECT_FALSE(Pongs(g_sslport, true));
+    agent_.StopListening();
+    EXPECT_FALSE(Pongs(agent_.GetPort(), false));
+    EXPECT_FALSE(Pongs(agent_.GetSslPort(), true));
 }
 
 TEST_F(ListeningTest, Port65535IsNeverBound) {
-    EXPECT_FALSE(wtcStartListening("127.0.0.1", 65535, 0, pem_.c_str()));
-    EXPECT_EQ(g_port, kUnset);
-    EXPECT_EQ(g_sslport, kUnset) << "the TLS server is not tried after the plain one failed";
+    EXPECT_FALSE(agent_.StartListening("127.0.0.1", 65535, 0, pem_));
+    EXPECT_EQ(agent_.GetPort(), kUnset);
+    EXPECT_EQ(agent_.GetSslPort(), kUnset)
+        << "the TLS server is not tried after the plain one failed";
 
-    EXPECT_FALSE(wtcStartListening("127.0.0.1", 0, 65535, pem_.c_str()));
-    EXPECT_NE(g_port, kUnset);
-    EXPECT_EQ(g_sslport, kUnset);
-    EXPECT_TRUE(Pongs(g_port, false)) << "the plain server keeps listening";
+    EXPECT_FALSE(agent_.StartListening("127.0.0.1", 0, 65535, pem_));
+    EXPECT_NE(agent_.GetPort(), kUnset);
+    EXPECT_EQ(agent_.GetSslPort(), kUnset);
+    EXPECT_TRUE(Pongs(agent_.GetPort(), false)) << "the plain server keeps listening";
 }
 
 TEST_F(ListeningTest, Port65534IsTheLastOneTried) {
@@ -117,10 +116,10 @@ TEST_F(ListeningTest, Port65534IsTheLastOneTried) {
         GTEST_SKIP() << "port 65534 is in use on this machine";
     }
     held_.push_back(fd);
-    EXPECT_FALSE(wtcStartListening("127.0.0.1", 65534, 0, pem_.c_str()));
-    EXPECT_EQ(g_port, kUnset);
-    EXPECT_FALSE(wtcStartListening("127.0.0.1", 0, 65534, pem_.c_str()));
-    EXPECT_EQ(g_sslport, kUnset);
+    EXPECT_FALSE(agent_.StartListening("127.0.0.1", 65534, 0, pem_));
+    EXPECT_EQ(agent_.GetPort(), kUnset);
+    EXPECT_FALSE(agent_.StartListening("127.0.0.1", 0, 65534, pem_));
+    EXPECT_EQ(agent_.GetSslPort(), kUnset);
 }
 
 TEST_F(ListeningTest, WithoutAUsableCertificateOnlyThePlainServerListens) {
@@ -131,20 +130,17 @@ TEST_F(ListeningTest, WithoutAUsableCertificateOnlyThePlainServerListens) {
         const char* what;
         const char* certificate;
     } cases[] = {
-        {"no path", nullptr},
         {"empty path", ""},
         {"missing file", "/nonexistent/quorix/server.pem"},
         {"not PEM", garbage.c_str()},
         {"key of another certificate", mismatched.c_str()},
     };
     for (const Case& c : cases) {
-        g_port = kUnset;
-        g_sslport = kUnset;
-        EXPECT_FALSE(wtcStartListening("127.0.0.1", 0, 0, c.certificate)) << c.what;
-        EXPECT_NE(g_port, kUnset) << c.what;
-        EXPECT_EQ(g_sslport, kUnset) << c.what;
-        EXPECT_TRUE(Pongs(g_port, false)) << c.what;
-        wtcStopListening();
+        EXPECT_FALSE(agent_.StartListening("127.0.0.1", 0, 0, c.certificate)) << c.what;
+        EXPECT_NE(agent_.GetPort(), kUnset) << c.what;
+        EXPECT_EQ(agent_.GetSslPort(), kUnset) << c.what;
+        EXPECT_TRUE(Pongs(agent_.GetPort(), false)) << c.what;
+        agent_.StopListening();
     }
 }
 

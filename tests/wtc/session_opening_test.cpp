@@ -1,27 +1,20 @@
-// Session opening and pairing through a real WebSocket client that plays the
-// page: tokens, challenge, the pairing question (answered by a scripted desk)
-// and what the settings file remembers.
+// Session opening through a real WebSocket client that plays the page:
+// tokens, challenge, the pairing question (answered by a scripted desk), what
+// the pairing store keeps, and a question that outlives its page. The pairing
+// decision itself is covered case by case in admission_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <mutex>
-#include <sstream>
-#include <vector>
+#include <thread>
 
-#include "service/ports.h"
+#include "support/agent_harness.h"
 #include "support/page_session.h"
-#include "support/temp_dir.h"
-#include "support/test_certificate.h"
+#include "support/scripted_desk.h"
 #include "support/test_client.h"
 #include "support/wait.h"
-#include "ui/desk.h"
-#include "ui/settings.h"
-#include "wtc/dispatch.h"
-#include "wtc/listening.h"
 #include "util/protocol_words.h"
-#include "wtc/session_opening.h"
+#include "wtc/agent.h"
 #include "wtc/worker.h"
 
 namespace wtc_tests {
@@ -29,18 +22,6 @@ namespace {
 
 using testing_support::Frame;
 using testing_support::TestClient;
-
-class ScriptedDesk : public ui::CancellingDesk {
-  public:
-    int MessageBox(const wxString& message, const wxString&, int) override {
-        std::lock_guard<std::mutex> guard(mutex);
-        questions.push_back(message);
-        return answer;
-    }
-    std::mutex mutex;
-    std::vector<wxString> questions;
-    int answer = ui::kDeskNo;
-};
 
 // Answers "<family 210>" frames with the bytes after the header.
 const char* EchoFamily(Worker*, util::BufferReader& reader, unsigned int* length) {
@@ -57,40 +38,35 @@ const char* EchoFamily(Worker*, util::BufferReader& reader, unsigned int* length
 
 struct Page : testing_support::PageOptions {
     Page() {
-        identifiedKey = ui::Settings::Get().IdentifiedServerKey();
-        anonymousKey = ui::Settings::Get().AnonymousServerKey();
+        identifiedKey = testing_support::TestKeys().identified;
+        anonymousKey = testing_support::TestKeys().anonymous;
     }
     bool answerRight = true;
 };
 
+testing_support::AgentOptions RealOpening(std::shared_ptr<wtc::Desk> desk) {
+    testing_support::AgentOptions options;
+    options.realOpening = true;
+    options.desk = std::move(desk);
+    return options;
+}
+
 class SessionOpeningTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        setenv("HOME", home.Path().c_str(), 1);
-        ui::Settings::Get().Close();
-        ui::Settings::Get().Read(wxString::FromUTF8(home.File(".Quorix")),
-                                 wxString::FromUTF8(home.File("global.conf")));
-        g_allowUnsecure = false;
-        ui::SetDesk(desk);
-        wtcSetFamilyHandler(210, EchoFamily);
-        const std::string pem = home.File("server.pem");
-        ASSERT_TRUE(testing_support::WriteSelfSignedPem(pem));
-        ASSERT_TRUE(wtcStartListening("127.0.0.1", 0, 0, pem.c_str()));
-        wtcInstallSessionOpening();
+        ASSERT_TRUE(harness.started);
+        harness.agent->Families().Set(210, EchoFamily);
     }
     void TearDown() override {
-        wtcStopListening();
-        wtcSetSessionOpener(nullptr);
-        ui::SetDesk(nullptr);
-        ui::Settings::Get().Close();
-        g_allowUnsecure = false;
-        EXPECT_TRUE(testing_support::Eventually([] { return Worker::LiveCount() == 0; }));
+        harness.agent->StopListening();
+        EXPECT_TRUE(testing_support::Eventually([this] { return Agent().LiveWorkers() == 0; }));
     }
+    wtc::Agent& Agent() { return *harness.agent; }
 
     // Plays the page up to the challenge; returns the decoded challenge.
     std::string SendOpening(TestClient& client, const Page& page, bool connect = true) {
         if (connect) {
-            EXPECT_TRUE(client.Connect(g_sslport, true));
+            EXPECT_TRUE(client.Connect(Agent().GetSslPort(), true));
             EXPECT_TRUE(testing_support::UpgradeAsPage(client, page));
         }
         return testing_support::SendOpening(client, page);
@@ -102,106 +78,101 @@ class SessionOpeningTest : public ::testing::Test {
                                                 page.answerRight);
     }
 
-    std::string SettingsFile() {
-        std::ifstream in(home.File(".Quorix"));
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-    size_t Questions() {
-        std::lock_guard<std::mutex> guard(desk->mutex);
-        return desk->questions.size();
-    }
-
-    testing_support::TempDir home;
-    std::shared_ptr<ScriptedDesk> desk = std::make_shared<ScriptedDesk>();
+    std::shared_ptr<testing_support::ScriptedDesk> desk =
+        std::make_shared<testing_support::ScriptedDesk>();
+    testing_support::AgentHarness harness{RealOpening(desk)};
 };
 
 TEST_F(SessionOpeningTest, FirstServerIsAskedAndRememberedOnlyOnYes) {
     Page page;
     {
         TestClient client;
-        desk->answer = ui::kDeskNo;
+        desk->QueueAnswer(wtc::kDeskNo);
         EXPECT_EQ(Open(client, page), "WAITING,KO");
-        EXPECT_TRUE(ui::Settings::Get().Pairings().empty());
+        EXPECT_TRUE(harness.pairings.Pairings().empty());
     }
     {
         TestClient client;
-        desk->answer = ui::kDeskYes;
+        desk->QueueAnswer(wtc::kDeskYes);
         EXPECT_EQ(Open(client, page), "WAITING,OK");
     }
-    ASSERT_EQ(Questions(), 2u);
-    const wxString question = desk->questions.back();
+    ASSERT_EQ(desk->QuestionCount(), 2u);
+    const wxString question = desk->Questions().back();
     EXPECT_NE(question.Find("Il server 'ERP srv-1' sta richiedendo la connessione"), wxNOT_FOUND);
     EXPECT_NE(question.Find("nome utente => Anna"), wxNOT_FOUND);
     EXPECT_NE(question.Find("origine => https://erp.example.com"), wxNOT_FOUND);
-    const std::string file = SettingsFile();
-    EXPECT_NE(file.find("Huxj88hA=srv-1;"), std::string::npos) << file;
-    EXPECT_NE(file.find("https://erp.example.com"), std::string::npos) << file;
+    const std::vector<wtc::Pairing> stored = harness.pairings.Pairings();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].id, "srv-1");
+    EXPECT_EQ(stored[0].origins, std::vector<wxString>{"https://erp.example.com"});
+    EXPECT_EQ(harness.pairings.SaveCount(), 1);
     // Stored now: the next session is admitted without a question.
     TestClient again;
     EXPECT_EQ(Open(again, page), "OK");
-    EXPECT_EQ(Questions(), 2u);
+    EXPECT_EQ(desk->QuestionCount(), 2u);
 }
 
-TEST_F(SessionOpeningTest, AStoredPairingFromAnotherOriginIsAskedAgain) {
-    ui::Settings::Get().AddPairing("srv-1", "https://erp.example.com");
-    Page other;
-    other.origin = "https://evil.example.net";
-    TestClient client;
-    desk->answer = ui::kDeskNo;
-    EXPECT_EQ(Open(client, other), "WAITING,KO");
-    EXPECT_EQ(Questions(), 1u);
-    TestClient original;
-    EXPECT_EQ(Open(original, Page()), "OK");
-    EXPECT_EQ(Questions(), 1u);
+TEST_F(SessionOpeningTest, AQuestionClosesWhenItsPageLeavesAndNothingIsStored) {
+    desk->HoldQuestions(true);
+    {
+        TestClient client;
+        const std::string challenge = SendOpening(client, Page());
+        ASSERT_EQ(challenge.size(), 264u);
+        ASSERT_TRUE(client.SendFrame(http::Message::Text, challenge.substr(8)));
+        Frame waiting;
+        ASSERT_TRUE(client.ReadFrame(waiting));
+        EXPECT_EQ(waiting.payload, "WAITING");
+        ASSERT_TRUE(testing_support::Eventually([&] { return desk->OpenQuestions() == 1; }));
+    }  // the page gives up
+    EXPECT_TRUE(testing_support::Eventually([&] { return desk->OpenQuestions() == 0; }));
+    EXPECT_EQ(desk->Withdrawn(), 1);
+    // A late Yes finds no question: nothing is stored.
+    desk->ReleaseHeld(wtc::kDeskYes);
+    EXPECT_TRUE(harness.pairings.Pairings().empty());
 }
 
-TEST_F(SessionOpeningTest, APairingWithoutOriginIsAdmittedAndBoundToIt) {
-    ui::Settings::Get().AddPairing("srv-1", "");
+TEST_F(SessionOpeningTest, ARetryWaitsForTheOpenQuestionInsteadOfStackingASecond) {
+    desk->HoldQuestions(true);
     TestClient first;
-    EXPECT_EQ(Open(first, Page()), "OK");
-    EXPECT_NE(SettingsFile().find("https://erp.example.com"), std::string::npos);
-    Page other;
-    other.origin = "https://elsewhere.example.org";
-    TestClient second;
-    desk->answer = ui::kDeskNo;
-    EXPECT_EQ(Open(second, other), "WAITING,KO");
-    EXPECT_EQ(Questions(), 1u);
+    const std::string challenge = SendOpening(first, Page());
+    ASSERT_TRUE(first.SendFrame(http::Message::Text, challenge.substr(8)));
+    ASSERT_TRUE(testing_support::Eventually([&] { return desk->OpenQuestions() == 1; }));
+    // The same server again, from a second page, while the question is open.
+    std::string secondReplies;
+    std::thread second([&] {
+        TestClient client;
+        secondReplies = Open(client, Page());
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(desk->QuestionCount(), 1u) << "a second question was stacked";
+    desk->ReleaseHeld(wtc::kDeskYes);  // the user allows the first page
+    second.join();
+    // The first page's Yes stored the pairing: the second is admitted by it.
+    EXPECT_EQ(secondReplies, "OK");
+    EXPECT_EQ(desk->QuestionCount(), 1u);
+    Frame waiting, admitted;
+    ASSERT_TRUE(first.ReadFrame(waiting));
+    ASSERT_TRUE(first.ReadFrame(admitted));
+    EXPECT_EQ(waiting.payload + "," + admitted.payload, "WAITING,OK");
 }
 
-TEST_F(SessionOpeningTest, ASecondServerNeedsMultiplePairing) {
-    ui::Settings::Get().AddPairing("srv-1", "https://erp.example.com");
-    Page second;
-    second.pairingId = "srv-2";
-    desk->answer = ui::kDeskYes;
-    {
-        TestClient client;
-        EXPECT_EQ(Open(client, second), "KO");
-        EXPECT_EQ(Questions(), 0u);
-    }
-    ui::Settings::Get().SetAllowMultiPairing(true);
+TEST_F(SessionOpeningTest, AQuestionNobodyAnswersTimesOutAsNo) {
+    testing_support::AgentOptions options = RealOpening(desk);
+    options.questionTimeoutMs = 300;
+    testing_support::AgentHarness quick(options);
+    ASSERT_TRUE(quick.started);
+    desk->HoldQuestions(true);
     TestClient client;
-    EXPECT_EQ(Open(client, second), "WAITING,OK");
-    EXPECT_EQ(Questions(), 1u);
-    EXPECT_EQ(ui::Settings::Get().Pairings().size(), 2u);
-}
-
-TEST_F(SessionOpeningTest, AnonymousServersOnlyWhenOutdatedServersAreAllowed) {
-    Page anonymous;
-    anonymous.pairingId = "";
-    {
-        TestClient client;
-        EXPECT_EQ(Open(client, anonymous), "KO");
-    }
-    g_allowUnsecure = true;
-    TestClient client;
-    EXPECT_EQ(Open(client, anonymous), "OK");
-    EXPECT_EQ(Questions(), 0u);
+    ASSERT_TRUE(client.Connect(quick.agent->GetSslPort(), true));
+    ASSERT_TRUE(testing_support::UpgradeAsPage(client, Page()));
+    const std::string challenge = testing_support::SendOpening(client, Page());
+    EXPECT_EQ(testing_support::AnswerChallenge(client, challenge), "WAITING,KO");
+    EXPECT_EQ(desk->Withdrawn(), 1);
+    EXPECT_TRUE(quick.pairings.Pairings().empty());
 }
 
 TEST_F(SessionOpeningTest, AWrongAnswerIsNotAnsweredAndTheNextMessageOpensAgain) {
-    ui::Settings::Get().AddPairing("srv-1", "https://erp.example.com");
+    harness.pairings.AddPairing("srv-1", "https://erp.example.com");
     TestClient client;
     const std::string challenge = SendOpening(client, Page());
     ASSERT_EQ(challenge.size(), 264u);
@@ -217,13 +188,13 @@ TEST_F(SessionOpeningTest, AWrongAnswerIsNotAnsweredAndTheNextMessageOpensAgain)
     // opening message (no reply), and a real opening gets a fresh challenge.
     ASSERT_TRUE(client.SendFrame(http::Message::Text, challenge.substr(8)));
     EXPECT_EQ(Open(client, Page(), false), "OK");
-    EXPECT_EQ(Questions(), 0u);
+    EXPECT_EQ(desk->QuestionCount(), 0u);
 }
 
 TEST_F(SessionOpeningTest, CommandsBeforeAdmissionAreDropped) {
-    ui::Settings::Get().AddPairing("srv-1", "https://erp.example.com");
+    harness.pairings.AddPairing("srv-1", "https://erp.example.com");
     TestClient client;
-    ASSERT_TRUE(client.Connect(g_sslport, true));
+    ASSERT_TRUE(client.Connect(Agent().GetSslPort(), true));
     ASSERT_NE(client.Upgrade().find(" 101 "), std::string::npos);
     Frame greeting;
     ASSERT_TRUE(client.ReadFrame(greeting));
@@ -232,11 +203,11 @@ TEST_F(SessionOpeningTest, CommandsBeforeAdmissionAreDropped) {
     Frame next;
     ASSERT_TRUE(client.ReadFrame(next));
     EXPECT_EQ(next.opcode, http::Message::Pong);
-    EXPECT_EQ(Worker::LiveCount(), 0);
+    EXPECT_EQ(Agent().LiveWorkers(), 0);
 }
 
 TEST_F(SessionOpeningTest, VersionTokensChooseTheFrameLayout) {
-    ui::Settings::Get().AddPairing("srv-1", "https://erp.example.com");
+    harness.pairings.AddPairing("srv-1", "https://erp.example.com");
     struct Case {
         const char* token;
         bool workerPrefix;

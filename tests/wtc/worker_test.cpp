@@ -1,12 +1,14 @@
 // Workers and dispatch through real WebSocket frames: answer framing for both
 // protocol versions, ordering, parallel workers, "EXIT", closing mid-command.
+#include <gtest/gtest.h>
+
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 
+#include "support/agent_harness.h"
 #include "support/wait.h"
-#include "wtc/agent_harness.h"
 #include "wtc/dispatch.h"
 #include "wtc/worker.h"
 
@@ -77,10 +79,11 @@ std::string Bytes(std::initializer_list<int> values) {
 class WorkerTest : public ::testing::TestWithParam<bool> {
   protected:
     void SetUp() override {
-        wtcSetFamilyHandler(kEchoFamily, EchoFamily);
-        wtcSetFamilyHandler(kGateFamily, GateFamily);
-        wtcSetFamilyHandler(kStateFamily, StateFamily);
-        wtcSetFamilyHandler(kSilentFamily, SilentFamily);
+        wtc::FamilyTable& families = agent.agent->Families();
+        families.Set(kEchoFamily, EchoFamily);
+        families.Set(kGateFamily, GateFamily);
+        families.Set(kStateFamily, StateFamily);
+        families.Set(kSilentFamily, SilentFamily);
         std::lock_guard<std::mutex> guard(gGate.mutex);
         gGate.waiting = 0;
         gGate.open = false;
@@ -89,7 +92,8 @@ class WorkerTest : public ::testing::TestWithParam<bool> {
     void TearDown() override {
         OpenGate();
         // Workers are detached: wait until every one has ended.
-        EXPECT_TRUE(testing_support::Eventually([] { return Worker::LiveCount() == 0; }));
+        EXPECT_TRUE(
+            testing_support::Eventually([this] { return agent.agent->LiveWorkers() == 0; }));
     }
     void OpenGate() {
         std::lock_guard<std::mutex> guard(gGate.mutex);
@@ -119,7 +123,7 @@ class WorkerTest : public ::testing::TestWithParam<bool> {
         return frame.opcode == http::Message::Binary ? frame.payload : "<not binary>";
     }
 
-    AgentHarness agent;
+    testing_support::AgentHarness agent;
 };
 
 TEST_P(WorkerTest, AnswersAreFramedByteForByteInBothProtocolVersions) {
@@ -205,16 +209,47 @@ TEST_P(WorkerTest, ClosingDuringACommandLetsItFinishWithoutAnswering) {
     ASSERT_TRUE(client.SendFrame(http::Message::Binary, Command(1, kGateFamily, "", 5)));
     ASSERT_TRUE(client.SendFrame(http::Message::Binary, Command(2, kEchoFamily, "queued", 5)));
     ASSERT_TRUE(WaitGateReached(1));
-    EXPECT_EQ(Worker::LiveCount(), 1);
+    EXPECT_EQ(agent.agent->LiveWorkers(), 1);
     // The agent closes the connection (and its workers) while the command
     // runs; Stop returns once the connection is gone.
-    wtcStopListening();
+    agent.agent->StopListening();
     OpenGate();
-    EXPECT_TRUE(testing_support::Eventually([] { return Worker::LiveCount() == 0; }));
+    EXPECT_TRUE(testing_support::Eventually([this] { return agent.agent->LiveWorkers() == 0; }));
     // Neither the finished command nor the queued frame was answered.
     std::string rest;
     EXPECT_TRUE(client.ReadUntilClosed(rest));
     EXPECT_EQ(rest, "");
+}
+
+TEST(WorkerCap, FramesForOneWorkerTooManyAreAnsweredAsAFailure) {
+    testing_support::AgentOptions options;
+    options.maxWorkersPerSession = 2;
+    testing_support::AgentHarness capped(options);
+    ASSERT_TRUE(capped.started);
+    capped.agent->Families().Set(kEchoFamily, EchoFamily);
+    TestClient client;
+    ASSERT_TRUE(capped.OpenSession(client, false, 1));
+    const std::string failure("{\"response\": false}", 20);  // with its zero
+    struct Step {
+        const char* what;
+        unsigned short worker;
+        std::string expected;  // the answer block after the header
+    } steps[] = {
+        {"first worker", 1, std::string("a", 2)},
+        {"second worker", 2, std::string("a", 2)},
+        {"a third is refused", 3, failure},
+        {"existing workers still serve", 1, std::string("a", 2)},
+    };
+    for (const Step& step : steps) {
+        ASSERT_TRUE(client.SendFrame(http::Message::Binary,
+                                     Bytes({0, step.worker, 0, 7, 0, kEchoFamily}) + "a"));
+        Frame frame;
+        ASSERT_TRUE(client.ReadFrame(frame)) << step.what;
+        const std::string header = Bytes({0, step.worker, 0, 7});
+        EXPECT_EQ(frame.payload.substr(0, 4), header) << step.what;
+        EXPECT_EQ(frame.payload.substr(8), step.expected) << step.what;
+    }
+    EXPECT_EQ(capped.agent->LiveWorkers(), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndTls, WorkerTest, ::testing::Values(false, true),

@@ -1,0 +1,60 @@
+// A desk that answers in-process, for tests: message boxes take queued
+// answers (or a default), the clipboard is a text in memory, and every call is
+// recorded. A box can be held open until its asker gives up.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "wtc/desk.h"
+
+namespace testing_support {
+
+class ScriptedDesk : public wtc::Desk {
+  public:
+    int MessageBox(const wtc::MessageBoxRequest& request) override;
+    int Clipboard(const wtc::ClipboardRequest& request, wxString& text) override;
+    int FileDialog(const wtc::FileDialogRequest& request, wxString& path) override;
+    int PrintImage(const wtc::PrintImageRequest& request, wxString& failure) override;
+
+    // The answer of the next box; boxes without a queued answer get the
+    // default (kDeskNo unless set).
+    void QueueAnswer(int button);
+    void SetDefaultAnswer(int button);
+    // Boxes stay open (their callers wait) until ReleaseHeld, or until their
+    // asker no longer wants them (then they answer kDeskCancel).
+    void HoldQuestions(bool hold);
+    void ReleaseHeld(int button);
+    // Questions shown so far; those open right now.
+    std::vector<wxString> Questions();
+    size_t QuestionCount();
+    int OpenQuestions();
+    // How many boxes were given up by their askers.
+    int Withdrawn();
+
+    // The clipboard: whether it opens, its text (none at start).
+    void SetClipboardOpens(bool opens);
+    void PutClipboard(const wxString& text);
+    wxString ClipboardContent();  // "<empty>" when it holds nothing
+    std::vector<unsigned short> ClipboardCalls();
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<int> answers_;
+    int defaultAnswer_ = wtc::kDeskNo;
+    bool hold_ = false;
+    int releasedAnswer_ = 0;
+    long releases_ = 0;
+    int open_ = 0;
+    int withdrawn_ = 0;
+    std::vector<wxString> questions_;
+    bool clipboardOpens_ = true;
+    bool hasText_ = false;
+    wxString text_;
+    std::vector<unsigned short> clipboardCalls_;
+};
+
+}  // namespace testing_support
