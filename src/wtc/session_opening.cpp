@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "http/utility.h"
@@ -36,43 +37,26 @@ bool SendText(http::Connection* connection, const std::string& text) {
     return true;
 }
 
-void ReadIdentity(const wtc::Agent& agent, const wxString& token, wtc::Session& session) {
-    const std::string& key = agent.Keys().identified;
-    const std::string utf8 = http::Utility::ToUtf8(token);
-    const std::string plain = util::auth::Decode(key.c_str(), utf8.data(), utf8.size());
-    util::JsonValue identity;
-    util::JsonReader::Parse(http::Utility::DecodeWire(plain.data(), plain.size()), identity, true);
-    // A member that is missing reads as "true", as the reader gives it.
-    session.SetIdentity(
-        {identity[wtc::kPairingIdMember].AsString(), identity[wtc::kServerNameMember].AsString(),
-         identity[wtc::kUserNameMember].AsString(), identity[wtc::kLoginNameMember].AsString()});
-}
-
 void OpeningMessage(const wtc::Agent& agent, http::Connection* connection, wtc::Session& session,
                     const wxString& text) {
-    wxStringTokenizer tokens(text, ",", wxTOKEN_RET_EMPTY_ALL);
-    session.firstToken = tokens.GetNextToken();
-    while (tokens.HasMoreTokens()) {
-        const wxString token = tokens.GetNextToken();
-        if (token.StartsWith(wtc::kVersionTokenPrefix)) {
-            const std::string digits = http::Utility::ToUtf8(token.Mid(4));
-            const long version = strtol(digits.c_str(), nullptr, 10);
-            session.SetProtocolVersion(version == 0 ? 0 : 1);
-        } else if (token.StartsWith(wtc::kIdentityTokenPrefix)) {
-            ReadIdentity(agent, token.Mid(4), session);
-        }
+    const wtc::OpeningRead read = _wtcReadOpeningMessage(agent.Keys().identified, text);
+    session.firstToken = read.firstToken;
+    if (read.protocolVersion) {
+        session.SetProtocolVersion(*read.protocolVersion);
+    }
+    if (read.identity) {
+        session.SetIdentity(*read.identity);
     }
     const bool identified = !session.GetIdentity().pairingId.empty();
     const std::string& key = identified ? agent.Keys().identified : agent.Keys().anonymous;
-    const std::string first = http::Utility::ToUtf8(session.firstToken);
-    const std::string opened = util::auth::Decode(key.c_str(), first.data(), first.size());
-    if (opened.compare(0, 4, wtc::kCheckWord) != 0 || opened.size() < 4) {
+    const std::optional<std::string> clientKey = _wtcOpenFirstToken(key, session.firstToken);
+    if (!clientKey) {
         return;
     }
-    const std::string clientKey = opened.substr(4);
     const std::string challenge = wtc::kChallengePrefix + _wtcGenerateRandomString(kRandomLength);
     session.challenge = wxString::FromAscii(challenge.c_str());
-    SendText(connection, util::auth::Encode(clientKey.c_str(), challenge.data(), challenge.size()));
+    SendText(connection,
+             util::auth::Encode(clientKey->c_str(), challenge.data(), challenge.size()));
 }
 
 // The answer holds exactly the random part, with or without one trailing
@@ -146,6 +130,41 @@ void ChallengeAnswer(wtc::Agent& agent, http::Connection* connection, wtc::Sessi
 }
 
 }  // namespace
+
+wtc::OpeningRead _wtcReadOpeningMessage(const std::string& identifiedKey, const wxString& text) {
+    wtc::OpeningRead read;
+    wxStringTokenizer tokens(text, ",", wxTOKEN_RET_EMPTY_ALL);
+    read.firstToken = tokens.GetNextToken();
+    while (tokens.HasMoreTokens()) {
+        const wxString token = tokens.GetNextToken();
+        if (token.StartsWith(wtc::kVersionTokenPrefix)) {
+            const std::string digits = http::Utility::ToUtf8(token.Mid(4));
+            read.protocolVersion = strtol(digits.c_str(), nullptr, 10) == 0 ? 0 : 1;
+        } else if (token.StartsWith(wtc::kIdentityTokenPrefix)) {
+            const std::string utf8 = http::Utility::ToUtf8(token.Mid(4));
+            const std::string plain =
+                util::auth::Decode(identifiedKey.c_str(), utf8.data(), utf8.size());
+            util::JsonValue identity;
+            util::JsonReader::Parse(http::Utility::DecodeWire(plain.data(), plain.size()), identity,
+                                    true);
+            // A member that is missing reads as "true", as the reader gives it.
+            read.identity = wtc::Session::Identity{identity[wtc::kPairingIdMember].AsString(),
+                                                   identity[wtc::kServerNameMember].AsString(),
+                                                   identity[wtc::kUserNameMember].AsString(),
+                                                   identity[wtc::kLoginNameMember].AsString()};
+        }
+    }
+    return read;
+}
+
+std::optional<std::string> _wtcOpenFirstToken(const std::string& key, const wxString& firstToken) {
+    const std::string first = http::Utility::ToUtf8(firstToken);
+    const std::string opened = util::auth::Decode(key.c_str(), first.data(), first.size());
+    if (opened.size() < 4 || opened.compare(0, 4, wtc::kCheckWord) != 0) {
+        return std::nullopt;
+    }
+    return opened.substr(4);
+}
 
 std::string _wtcGenerateRandomString(int length) {
     static const char alphabet[] =

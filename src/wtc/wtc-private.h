@@ -4,6 +4,11 @@
 
 #include <wx/string.h>
 
+#include <optional>
+#include <string>
+
+#include "wtc/session.h"
+
 // True for "127.0.0.1" and "localhost", with or without a numeric port.
 bool _wtcIsLocalHost(const wxString& host);
 // Whether the name is a JavaScript identifier path ("cb", "a.b.$c"): the
@@ -30,3 +35,19 @@ void _wtcAnswerRefusedFrame(http::Connection* connection, const wtc::Session& se
 // The session opening of the agent: every message of a connection that is not
 // yet admitted.
 void _wtcOpenSession(wtc::Agent& agent, http::Connection* connection, http::Message* message);
+
+namespace wtc {
+// What an opening message says: "<first token>[,ver=<n>][,idt=<token>]...".
+struct OpeningRead {
+    wxString firstToken;
+    std::optional<int> protocolVersion;         // when a version token came: 0 or 1
+    std::optional<Session::Identity> identity;  // when an identity token came
+};
+}  // namespace wtc
+
+// Splits an opening message into its tokens; identity tokens are opened with
+// the identified-server key and read by the tolerant JSON reader.
+wtc::OpeningRead _wtcReadOpeningMessage(const std::string& identifiedKey, const wxString& text);
+// The client key inside a first token opened with key, or nothing when the
+// opened text does not begin with the check word.
+std::optional<std::string> _wtcOpenFirstToken(const std::string& key, const wxString& firstToken);
