@@ -52,5 +52,6 @@ void wtcSaveInstances(std::map<unsigned short, INSTANCE>& instances);
 // Whether an agent answers the liveness request on the record's TLS port.
 bool wtcTestInstance(const INSTANCE* instance);
 // Sends the stop (stop true) or restart request to the port of each entry of
-// the map, in ascending key order; answers and failures are ignored.
-void wtcRestartAll(std::map<int, int>& ports, bool stop);
+// the map, in ascending key order. False when an agent was reached but did
+// not accept the request (ports where nothing listens hold no agent).
+bool wtcRestartAll(std::map<int, int>& ports, bool stop);

@@ -33,10 +33,6 @@ size_t _wtcCollect(char* data, size_t size, size_t count, void* user) {
     return bytes;
 }
 
-size_t _wtcDiscard(char*, size_t size, size_t count, void*) {
-    return size * count;
-}
-
 // Performs a GET of https://127.0.0.1:<port><path>; returns curl's result.
 // Certificate checks are off only because the peer is always this machine's
 // agent on the loopback address, with its own self-signed certificate.
@@ -92,19 +88,30 @@ bool wtcTestInstance(const INSTANCE* instance) {
     return std::memcmp(answer.head, kPong, n) == 0;
 }
 
-void wtcRestartAll(std::map<int, int>& ports, bool stop) {
+bool wtcRestartAll(std::map<int, int>& ports, bool stop) {
     // The receiving agent acts only on requests that carry this header, which
     // a web page cannot add to a simple cross-origin request.
     curl_slist* headers = curl_slist_append(nullptr, "X-Quorix-Control: 1");
     const char* path = stop ? "/wtc_stop" : "/wtc_restart";
+    bool allAccepted = true;
     for (const auto& [key, port] : ports) {
         if (port <= 0 || port > 0xFFFF) {
             wxLogDebug("wtcRestartAll, porta non valida: %d", port);
             continue;
         }
+        Answer answer;
         const CURLcode rc =
-            _wtcLoopbackGet(static_cast<unsigned>(port), path, headers, _wtcDiscard, nullptr);
+            _wtcLoopbackGet(static_cast<unsigned>(port), path, headers, _wtcCollect, &answer);
         wxLogDebug("wtcRestartAll, porta %d: %s", port, curl_easy_strerror(rc));
+        // A port where nothing listens holds no agent; one that was reached
+        // must have accepted the request.
+        const bool accepted =
+            rc == CURLE_OK && answer.length == 2 && std::memcmp(answer.head, "ok", 2) == 0;
+        if (rc != CURLE_COULDNT_CONNECT && !accepted) {
+            wxLogError("La richiesta all'agente sulla porta %d non e' stata accettata", port);
+            allAccepted = false;
+        }
     }
     curl_slist_free_all(headers);
+    return allAccepted;
 }

@@ -9,6 +9,7 @@
 
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 
 #include "protocol/families.h"
@@ -54,7 +55,10 @@ bool Application::OnInit() {
     const unsigned short plainPort = settings_.PlainPort();
     const unsigned short tlsPort = settings_.TlsPort();
     if (!ProcessCommandLine(tlsPort)) {
-        return false;
+        // A maintenance option ends the program here; OnRun reports how it
+        // went as the exit status (returning false would always give 255).
+        startUpEnded_ = true;
+        return true;
     }
     wxSetEnv("ZNR_ACUTHINTYPE", "RENDERING");
     PrepareWorkFolder();
@@ -104,7 +108,18 @@ bool Application::OnInit() {
     return true;
 }
 
+int Application::OnRun() {
+    if (startUpEnded_) {
+        return optionFailed_ ? 1 : 0;
+    }
+    return wxApp::OnRun();
+}
+
 int Application::OnExit() {
+    if (startUpEnded_) {
+        settings_.Close();
+        return wxApp::OnExit();
+    }
     wxLog::EnableLogging(false);
     // Nobody answers questions any more: threads waiting for one get the
     // cancel value, so stopping the servers can join their connections.
@@ -198,7 +213,17 @@ void Application::InstallCertificate() {
     const util::TrustResult result = util::installCACert(util::UserFolders::FromEnvironment());
     if (result.noCertificate) {
         Warn("Impossibile recuperare il certificato della CA");
+        ReportFailure("Impossibile recuperare il certificato della CA");
     }
+    for (const util::TrustResult::Failure& failure : result.failed) {
+        ReportFailure(wxString::Format("Impossibile installare il certificato della CA in %s: %s",
+                                       failure.store, failure.output));
+    }
+}
+
+void Application::ReportFailure(const wxString& text) {
+    optionFailed_ = true;
+    std::fprintf(stderr, "quorix: %s\n", static_cast<const char*>(text.utf8_str()));
 }
 
 void Application::InstallFirefoxCertificate() {
@@ -206,9 +231,14 @@ void Application::InstallFirefoxCertificate() {
     const util::TemporaryFile ca = util::getCertificateFileName(true, user.CertificateFolder());
     if (ca.Empty()) {
         Warn("Impossibile recuperare il certificato della CA");
+        ReportFailure("Impossibile recuperare il certificato della CA");
         return;
     }
-    util::Certificate::InstallFirefox(ca.Path(), user);
+    for (const util::TrustResult::Failure& failure :
+         util::Certificate::InstallFirefox(ca.Path(), user).failed) {
+        ReportFailure(wxString::Format("Impossibile installare il certificato della CA in %s: %s",
+                                       failure.store, failure.output));
+    }
 }
 
 bool Application::ProcessCommandLine(unsigned short tlsPort) {
@@ -240,10 +270,14 @@ bool Application::ProcessCommandLine(unsigned short tlsPort) {
                 InstallFirefoxCertificate();
                 break;
             case Option::RestartAll:
-                wtcCloseAll(tlsPort, true);
+                if (!wtcCloseAll(tlsPort, true)) {
+                    ReportFailure("Un agente non ha accettato la richiesta di riavvio");
+                }
                 break;
             case Option::StopAll:
-                wtcCloseAll(tlsPort, false);
+                if (!wtcCloseAll(tlsPort, false)) {
+                    ReportFailure("Un agente non ha accettato la richiesta di arresto");
+                }
                 break;
             case Option::Exit:
                 break;

@@ -20,6 +20,8 @@ namespace ui {
 class Application : public wxApp {
   public:
     bool OnInit() override;
+    // The exit status of a maintenance option (0 on success), or the main loop.
+    int OnRun() override;
     int OnExit() override;
 
     // Loads the settings into the process-wide values; writes them back.
@@ -38,6 +40,9 @@ class Application : public wxApp {
     void PrepareWorkFolder();
     void InstallCertificate();
     void InstallFirefoxCertificate();
+    // A maintenance option failed: the text goes to standard error and the
+    // exit status becomes non-zero.
+    void ReportFailure(const wxString& text);
 
     void OnEvtMessageBox(wxThreadEvent& event);
     void OnEvtClipboard(wxThreadEvent& event);
@@ -71,6 +76,8 @@ class Application : public wxApp {
     wxString name_;
     long number_ = 0;
     bool listening_ = false;
+    bool startUpEnded_ = false;  // a maintenance option ended start-up
+    bool optionFailed_ = false;
 };
 
 }  // namespace ui

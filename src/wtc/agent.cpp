@@ -122,10 +122,10 @@ void Agent::RequestExit() {
 
 }  // namespace wtc
 
-void wtcCloseAll(unsigned short port, bool restart) {
+bool wtcCloseAll(unsigned short port, bool restart) {
     std::map<int, int> ports;
     for (int p = port; p <= port + 20; ++p) {
         ports[p] = p;
     }
-    wtcRestartAll(ports, !restart);
+    return wtcRestartAll(ports, !restart);
 }

@@ -134,5 +134,6 @@ class Agent {
 }  // namespace wtc
 
 // Sends a restart (restart true) or stop request to the agents on the 21 TLS
-// ports from port upwards.
-void wtcCloseAll(unsigned short port, bool restart);
+// ports from port upwards. False when an agent that was reached did not
+// accept it.
+bool wtcCloseAll(unsigned short port, bool restart);

@@ -33,10 +33,10 @@ class AgentCertificateTest : public ::testing::Test {
 };
 
 TEST_F(AgentCertificateTest, InstallOptionImportsTheAuthorityUnlessSuppressed) {
-    EXPECT_NE(agent.Run({"--install-ca-exit"}, {"QUORIX_INSTCERT=n"}), -1);
+    EXPECT_EQ(agent.Run({"--install-ca-exit"}, {"QUORIX_INSTCERT=n"}), 0);
     EXPECT_EQ(Listing().find("Sarnelo CA"), std::string::npos);
 
-    EXPECT_NE(agent.Run({"--install-ca-exit"}), -1);
+    EXPECT_EQ(agent.Run({"--install-ca-exit"}), 0);
     const std::string listing = Listing();
     const size_t at = listing.find("Sarnelo CA");
     ASSERT_NE(at, std::string::npos) << listing;
@@ -44,6 +44,15 @@ TEST_F(AgentCertificateTest, InstallOptionImportsTheAuthorityUnlessSuppressed) {
     // The browsers' newer location is not created while the old one exists.
     EXPECT_FALSE(std::filesystem::exists(agent.home.File(".local/share/pki/nssdb")));
     EXPECT_TRUE(agent.TempFolderEmpty());
+}
+
+TEST_F(AgentCertificateTest, AStoreThatCannotBeUpdatedFailsTheInstallOption) {
+    // A database folder whose files are not a database: certutil fails there.
+    std::filesystem::remove_all(database);
+    std::filesystem::create_directories(database);
+    agent.home.Write(".pki/nssdb/cert9.db", "not a database");
+    agent.home.Write(".pki/nssdb/key4.db", "not a database");
+    EXPECT_NE(agent.Run({"--install-ca-exit"}), 0);
 }
 
 TEST_F(AgentCertificateTest, AClientTrustingOnlyTheAuthorityConnects) {

@@ -62,7 +62,7 @@ TEST_F(AgentLifecycleTest, StartsServesAndEndsOnAStopRequestFromASecondProcess) 
               std::filesystem::perms::owner_all);
     EXPECT_FALSE(agent.TempFolderEmpty());  // the server's certificate copy
     const pid_t running = agent.pid;
-    EXPECT_NE(agent.Run({"--stop-all"}), -1);
+    EXPECT_EQ(agent.Run({"--stop-all"}), 0);
     ExpectCleanEnd(agent.WaitForExit(running));
 }
 
@@ -75,7 +75,7 @@ TEST_F(AgentLifecycleTest, EndsCleanlyOnSigterm) {
 }
 
 TEST_F(AgentLifecycleTest, TheExitOptionEndsBeforeAnythingStarts) {
-    EXPECT_NE(agent.Run({"--exit"}), -1);
+    EXPECT_EQ(agent.Run({"--exit"}), 0);
     EXPECT_EQ(agent.InstanceRecords(), "");
     EXPECT_TRUE(agent.TempFolderEmpty());
 }
