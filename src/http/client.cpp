@@ -9,32 +9,12 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "http/client-private.h"
 
-namespace http {
-
-CURLGlobalInit::CURLGlobalInit() {
-    const CURLcode nResult = curl_global_init(CURL_GLOBAL_ALL);
-    // Without libcurl the agent cannot work: stop, in release builds too.
-    if (nResult != CURLE_OK) {
-        std::fprintf(stderr, "Assertion failed: nResult == CURLE_OK\n");
-        std::abort();
-    }
-}
-
-CURLGlobalInit::~CURLGlobalInit() {
-    curl_global_cleanup();
-}
-
-}  // namespace http
-
 namespace http::client {
 namespace {
-
-const CURLGlobalInit sCurlGlobalInit;
 
 // What the libcurl callbacks of one transfer work on.
 struct Transfer {

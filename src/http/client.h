@@ -6,21 +6,6 @@
 #include <wx/buffer.h>
 #include <wx/string.h>
 
-namespace http {
-
-// Initialises libcurl with all features for the life of the process; one
-// static instance lives in the client. Stops the program when libcurl cannot
-// be initialised.
-class CURLGlobalInit {
-  public:
-    CURLGlobalInit();
-    ~CURLGlobalInit();
-    CURLGlobalInit(const CURLGlobalInit&) = delete;
-    CURLGlobalInit& operator=(const CURLGlobalInit&) = delete;
-};
-
-}  // namespace http
-
 namespace http::client {
 
 // Kinds of progress report.

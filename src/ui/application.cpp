@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "http/libraries.h"
 #include "protocol/families.h"
 #include "service/instance.h"
 #include "ui/async_call.h"
@@ -47,6 +48,7 @@ class ExitTimer : public wxTimer {
 }  // namespace
 
 bool Application::OnInit() {
+    http::InitializeLibraries();
     // Code page 0 of a session is the user's local encoding: take the
     // character type from the environment (numbers keep the "C" format).
     setlocale(LC_CTYPE, "");
