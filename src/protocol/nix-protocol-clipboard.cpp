@@ -4,7 +4,7 @@
 
 #include "protocol/answer_block.h"
 #include "ui/desk.h"
-#include "util/json.h"
+#include "json/json.h"
 #include "wtc/worker.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "protocol/ferlo.h"
 #include "protocol/nix-protocol-shell.h"
 #include "util/buffer.h"
-#include "util/json.h"
+#include "json/json.h"
 #include "wtc/worker.h"
 
 namespace {

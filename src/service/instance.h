@@ -36,9 +36,6 @@ inline constexpr char kDefaultInstanceFolder[] = "/var/tmp/Quorix";
 void wtcSetInstanceFolder(const std::string& folder);
 // Returns the folder of the instance file and its lock.
 std::string wtcGetInstanceFolder();
-// Returns the path of a file in the instance folder, creating the folder
-// (0777 less the umask) when it is missing.
-std::string _wtcInstancePath(const std::string& fileName);
 
 // Adds or replaces this agent's record (getpid(), its session, g_port,
 // g_sslport), dropping records of agents that no longer answer.

@@ -17,7 +17,7 @@
 #include "ui/async_call.h"
 #include "ui/command_line.h"
 #include "ui/settings.h"
-#include "util/certificate.h"
+#include "trust/certificate.h"
 #include "wtc/listening.h"
 #include "wtc/session_opening.h"
 

@@ -10,7 +10,7 @@
 #include <atomic>
 #include <memory>
 
-#include "util/temporary_file.h"
+#include "trust/temporary_file.h"
 
 namespace ui {
 

@@ -14,7 +14,7 @@
 #include "ui/desk.h"
 #include "ui/settings.h"
 #include "util/auth.h"
-#include "util/json.h"
+#include "json/json.h"
 #include "util/protocol_words.h"
 #include "wtc/listening.h"
 #include "wtc/session.h"

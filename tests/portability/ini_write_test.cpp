@@ -18,6 +18,10 @@
 
 namespace {
 
+using portability::GetPrivateProfileStringA;
+using portability::ReadWriteIniKeyValue;
+using portability::WritePrivateProfileStringA;
+
 using testing_support::TempDir;
 
 std::string Contents(const std::string& path) {
@@ -193,8 +197,8 @@ TEST(IniWriteTest, StaleEndBecomesABlankLineWhenTruncationFails) {
             const std::string path = dir.Write("store.ini", c.before);
             const int fd = ::open(path.c_str(), O_RDWR);
             ASSERT_GE(fd, 0);
-            EXPECT_TRUE(util::StoreIniTail(fd, 4, c.tail, c.before.size(),
-                                           truncates ? ::ftruncate : FailingTruncate));
+            EXPECT_TRUE(portability::StoreIniTail(fd, 4, c.tail, c.before.size(),
+                                                  truncates ? ::ftruncate : FailingTruncate));
             ::close(fd);
             const std::string shrunk = "[S]\n" + c.tail;
             EXPECT_EQ(Contents(path),

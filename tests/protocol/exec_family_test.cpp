@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "protocol/exec.h"
-#include "protocol/exec_command_line.h"
+#include "protocol/protocol-private.h"
 #include "protocol/exec_fixture.h"
 #include "protocol/families.h"
 #include "support/wait.h"

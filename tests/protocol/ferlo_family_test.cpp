@@ -7,7 +7,7 @@
 #include "protocol/exec_fixture.h"
 #include "protocol/families.h"
 #include "protocol/tarvo.h"
-#include "util/json.h"
+#include "json/json.h"
 
 namespace exec_tests {
 namespace {

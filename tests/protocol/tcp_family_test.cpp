@@ -15,7 +15,7 @@
 #include "protocol/family_session.h"
 #include "protocol/protocol-tcp.h"
 #include "support/test_client.h"
-#include "util/json.h"
+#include "json/json.h"
 #include "wtc/worker.h"
 
 namespace protocol_tests {

@@ -1,4 +1,4 @@
-#include "util/certificate_test_helpers.h"
+#include "trust/certificate_test_helpers.h"
 
 #include <openssl/bio.h>
 #include <openssl/pem.h>

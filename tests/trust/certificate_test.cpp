@@ -11,11 +11,11 @@
 #include <filesystem>
 #include <functional>
 
+#include "nix/nix-os.h"
 #include "support/temp_dir.h"
 #include "support/test_certificate.h"
-#include "util/certificate.h"
-#include "util/certificate_test_helpers.h"
-#include "util/run_program.h"
+#include "trust/certificate.h"
+#include "trust/certificate_test_helpers.h"
 
 namespace {
 
@@ -144,7 +144,7 @@ TEST_F(CertificateTest, OpensslVerifyAcceptsOnlyTheLoopbackNames) {
     };
     for (const auto& c : cases) {
         std::string output;
-        const int status = util::RunProgram(
+        const int status = nix::nixRunProgram(
             {"openssl", "verify", "-CAfile", FileIn("ca.pem"), c.option, c.name, leaf}, &output);
         EXPECT_EQ(status == 0, c.accepted) << c.option << " " << c.name << ": " << output;
     }
@@ -179,7 +179,8 @@ TEST_F(CertificateTest, NameConstraintsRefuseLeavesForOtherNames) {
         const std::string path = dir.Write("outside.pem", CertToPem(leaf.get()));
         std::string output;
         EXPECT_NE(
-            util::RunProgram({"openssl", "verify", "-CAfile", FileIn("ca.pem"), path}, &output), 0)
+            nix::nixRunProgram({"openssl", "verify", "-CAfile", FileIn("ca.pem"), path}, &output),
+            0)
             << c.altNames;
         EXPECT_NE(output.find("permitted"), std::string::npos) << output;
     }
