@@ -10,6 +10,7 @@
 #include "client/progress_recorder.h"
 #include "client/transfer_server.h"
 #include "http/client.h"
+#include "support/files.h"
 #include "support/temp_dir.h"
 
 namespace client_tests {
@@ -25,13 +26,6 @@ std::string Pattern(size_t size) {
 
 std::string Text(const wxMemoryBuffer& buffer) {
     return std::string(static_cast<const char*>(buffer.GetData()), buffer.GetDataLen());
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
 }
 
 std::string Sha256Hex(const std::string& bytes) {
@@ -118,7 +112,7 @@ TEST_F(TransferTest, FileDownloadReplacesTheFileWithTheBody) {
     const std::string path = dir.Write("target.bin", std::string(700000, 'x'));
     ASSERT_TRUE(http::client::Get(Url("/data?size=512000").c_str(), nullptr, path.c_str(),
                                   progress.Options(), 512000));
-    EXPECT_TRUE(ReadFile(path) == Pattern(512000));
+    EXPECT_TRUE(testing_support::ReadWholeFile(path) == Pattern(512000));
 }
 
 TEST_F(TransferTest, FileDownloadIntoMissingFolderFailsBeforeAnyRequest) {
@@ -133,7 +127,7 @@ TEST_F(TransferTest, FailedFileDownloadStillTruncatesTheFile) {
     const std::string path = dir.Write("target.bin", "contenuto precedente");
     const std::string refused = "ftp://127.0.0.1:" + std::to_string(server.Port()) + "/x";
     EXPECT_FALSE(http::client::Get(refused.c_str(), nullptr, path.c_str(), {}, 0));
-    EXPECT_EQ(ReadFile(path), "");
+    EXPECT_EQ(testing_support::ReadWholeFile(path), "");
 }
 
 TEST_F(TransferTest, LargeUploadSendsTheFileAsMultipartWithProgress) {

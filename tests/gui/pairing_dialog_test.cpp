@@ -11,6 +11,7 @@
 
 #include "gui/agent_process.h"
 #include "support/page_session.h"
+#include "support/shell.h"
 #include "support/test_client.h"
 #include "support/wait.h"
 
@@ -19,7 +20,8 @@ namespace {
 
 std::set<std::string> QuorixWindows() {
     std::set<std::string> windows;
-    std::istringstream lines(RunCommand("xdotool search --name '^Quorix$' 2>/dev/null"));
+    std::istringstream lines(
+        testing_support::RunShell("xdotool search --name '^Quorix$' 2>/dev/null"));
     for (std::string line; std::getline(lines, line);) {
         if (!line.empty()) {
             windows.insert(line);
@@ -66,7 +68,8 @@ TEST(PairingDialog, TheUserPressesYesInTheRealMessageBox) {
         return false;
     })) << "no message box appeared";
     // The question names the server; Yes is the default button.
-    RunCommand("xdotool windowfocus --sync " + dialog + " key --clearmodifiers Return");
+    testing_support::RunShell("xdotool windowfocus --sync " + dialog +
+                              " key --clearmodifiers Return");
     ASSERT_EQ(replies.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     EXPECT_EQ(replies.get(), "WAITING,OK");
 

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "nix/nix-os.h"
+#include "support/files.h"
 #include "support/temp_dir.h"
 #include "trust/certificate.h"
 #include "trust/certificate_test_helpers.h"
@@ -17,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using certificate_tests::CertFromPem;
 using certificate_tests::CertToPem;
-using certificate_tests::ReadText;
+using testing_support::ReadWholeFile;
 using testing_support::TempDir;
 
 bool HaveCertutil() {
@@ -270,7 +271,7 @@ TEST_F(BrowserTrustTest, InstallCaCertUsesTheUsersOwnCa) {
     const util::TrustResult result = util::installCACert(user);
     EXPECT_FALSE(result.noCertificate);
     EXPECT_EQ(result.Status(), 0);
-    const std::string ca = ReadText(user.CertificateFolder() + "/ca.pem");
+    const std::string ca = ReadWholeFile(user.CertificateFolder() + "/ca.pem");
     ASSERT_FALSE(ca.empty());
     EXPECT_EQ(StoredPem(home.File(".pki/nssdb")), ca);
 

@@ -5,12 +5,11 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <vector>
 
 #include "service/ports.h"
+#include "support/files.h"
 #include "support/page_session.h"
 #include "support/temp_dir.h"
 #include "support/test_certificate.h"
@@ -18,9 +17,9 @@
 #include "support/wait.h"
 #include "ui/desk.h"
 #include "ui/settings.h"
+#include "util/protocol_words.h"
 #include "wtc/dispatch.h"
 #include "wtc/listening.h"
-#include "util/protocol_words.h"
 #include "wtc/session_opening.h"
 #include "wtc/worker.h"
 
@@ -102,12 +101,7 @@ class SessionOpeningTest : public ::testing::Test {
                                                 page.answerRight);
     }
 
-    std::string SettingsFile() {
-        std::ifstream in(home.File(".Quorix"));
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string SettingsFile() { return testing_support::ReadWholeFile(home.File(".Quorix")); }
     size_t Questions() {
         std::lock_guard<std::mutex> guard(desk->mutex);
         return desk->questions.size();
