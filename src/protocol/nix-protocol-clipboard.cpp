@@ -2,9 +2,9 @@
 
 #include <wx/log.h>
 
+#include "json/json.h"
 #include "protocol/answer_block.h"
 #include "ui/desk.h"
-#include "json/json.h"
 #include "wtc/worker.h"
 
 namespace {

@@ -14,10 +14,10 @@
 #include "http/libraries.h"
 #include "protocol/families.h"
 #include "service/instance.h"
+#include "trust/certificate.h"
 #include "ui/async_call.h"
 #include "ui/command_line.h"
 #include "ui/settings.h"
-#include "trust/certificate.h"
 #include "wtc/listening.h"
 #include "wtc/session_opening.h"
 

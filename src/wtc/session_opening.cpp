@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "http/utility.h"
+#include "json/json.h"
 #include "ui/desk.h"
 #include "ui/settings.h"
 #include "util/auth.h"
-#include "json/json.h"
 #include "util/protocol_words.h"
 #include "wtc/listening.h"
 #include "wtc/session.h"
