@@ -1,6 +1,8 @@
 // The agent's side of the HTTP client's progress: each report becomes a
 // progress frame on the session's WebSocket, outside the request and answer
-// sequence, all integers big-endian.
+// sequence, all integers big-endian. A family transfers for its worker with
+//   wtc::ProgressFrames progress(worker);
+//   http::client::Get(url, header, wtc::TransferOptions(&progress), body, size);
 #pragma once
 
 #include "http/client.h"
