@@ -30,6 +30,10 @@
 
 namespace {
 
+using portability::GetPrivateProfileStringA;
+using portability::ReadWriteIniKeyValue;
+using portability::WritePrivateProfileStringA;
+
 constexpr std::size_t kMaxNames = 32;
 
 std::string Contents(const std::string& path) {
@@ -116,7 +120,8 @@ void WriteAndCheck(const std::string& path, const std::string& section, const st
     const std::string before = Contents(path);
     const bool newEntry = Missing(section, key, path);
     std::string stored;
-    const bool storable = util::IniStorable(section, key) && util::EscapeIniValue(value, &stored);
+    const bool storable =
+        portability::IniStorable(section, key) && portability::EscapeIniValue(value, &stored);
     const bool written =
         WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), path.c_str());
     Check(written == storable);

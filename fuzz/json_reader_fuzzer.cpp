@@ -10,7 +10,7 @@
 #include <wx/strconv.h>
 #include <wx/string.h>
 
-#include "util/json.h"
+#include "json/json.h"
 
 namespace {
 

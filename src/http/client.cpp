@@ -2,38 +2,23 @@
 // own handle from creation to cleanup and runs on the calling thread.
 #include "http/client.h"
 
+#include <curl/curl.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
 #include <wx/wfstream.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
-namespace http {
+#include "http/client-private.h"
 
-CURLGlobalInit::CURLGlobalInit() {
-    const CURLcode nResult = curl_global_init(CURL_GLOBAL_ALL);
-    // Without libcurl the agent cannot work: stop, in release builds too.
-    if (nResult != CURLE_OK) {
-        std::fprintf(stderr, "Assertion failed: nResult == CURLE_OK\n");
-        std::abort();
-    }
-}
-
-CURLGlobalInit::~CURLGlobalInit() {
-    curl_global_cleanup();
-}
-
-namespace client {
+namespace http::client {
 namespace {
-
-const CURLGlobalInit sCurlGlobalInit;
 
 // What the libcurl callbacks of one transfer work on.
 struct Transfer {
-    Worker* worker = nullptr;  // null when no progress applies
+    ProgressObserver* progress = nullptr;  // null when no progress applies
     wxOutputStream* out = nullptr;
     FILE* in = nullptr;
     std::string* response = nullptr;
@@ -45,6 +30,13 @@ unsigned int Clamp(uint64_t value) {
     return value > UINT32_MAX ? UINT32_MAX : static_cast<unsigned int>(value);
 }
 
+void Report(const Transfer& transfer, unsigned short kind, unsigned int current,
+            unsigned int total) {
+    if (transfer.progress != nullptr) {
+        transfer.progress->OnProgress(kind, current, total);
+    }
+}
+
 size_t WriteDownload(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     const size_t bytes = size * count;
@@ -53,7 +45,7 @@ size_t WriteDownload(char* data, size_t size, size_t count, void* user) {
         return 0;
     }
     transfer->done += bytes;
-    SendProgress(transfer->worker, kProgressStep, Clamp(transfer->done), Clamp(transfer->total));
+    Report(*transfer, kProgressStep, Clamp(transfer->done), Clamp(transfer->total));
     return bytes;
 }
 
@@ -70,7 +62,7 @@ size_t ReadUpload(char* buffer, size_t size, size_t count, void* user) {
         return CURL_READFUNC_ABORT;
     }
     transfer->done += bytes;
-    SendProgress(transfer->worker, kProgressStep, Clamp(transfer->done), Clamp(transfer->total));
+    Report(*transfer, kProgressStep, Clamp(transfer->done), Clamp(transfer->total));
     return bytes;
 }
 
@@ -87,19 +79,18 @@ int SeekUpload(void* user, curl_off_t offset, int origin) {
 
 }  // namespace
 
-bool _httpGet(const char* url, const char* header, Worker* worker, wxOutputStream& out,
+bool _httpGet(const char* url, const char* header, const Options& options, wxOutputStream& out,
               unsigned int expectedSize) {
-    const bool progress =
-        worker != nullptr && (expectedSize == 0 || expectedSize > kProgressThreshold);
+    const bool progress = expectedSize == 0 || expectedSize > kProgressThreshold;
     Transfer transfer;
-    transfer.worker = progress ? worker : nullptr;
+    transfer.progress = progress ? options.progress : nullptr;
     transfer.out = &out;
     transfer.total = expectedSize;
-    SendProgress(transfer.worker, kProgressStart, expectedSize, 0);
+    Report(transfer, kProgressStart, expectedSize, 0);
 
     bool ok = false;
     if (CURL* curl = curl_easy_init()) {
-        curl_slist* headers = PrepareHandle(curl, url, header);
+        curl_slist* headers = _httpPrepareHandle(curl, url, header, options.userAgent);
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteDownload);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
         const CURLcode result = curl_easy_perform(curl);
@@ -110,14 +101,14 @@ bool _httpGet(const char* url, const char* header, Worker* worker, wxOutputStrea
         curl_slist_free_all(headers);
         curl_easy_cleanup(curl);
     }
-    SendProgress(transfer.worker, kProgressEnd, 0, 0);
+    Report(transfer, kProgressEnd, 0, 0);
     return ok;
 }
 
-bool Get(const char* url, const char* header, Worker* worker, wxMemoryBuffer& body,
+bool Get(const char* url, const char* header, const Options& options, wxMemoryBuffer& body,
          unsigned int expectedSize) {
     wxMemoryOutputStream out;
-    if (!_httpGet(url, header, worker, out, expectedSize)) {
+    if (!_httpGet(url, header, options, out, expectedSize)) {
         return false;
     }
     // The buffer grows once, to the body's size and a little room.
@@ -129,16 +120,16 @@ bool Get(const char* url, const char* header, Worker* worker, wxMemoryBuffer& bo
     return true;
 }
 
-bool Get(const char* url, const char* header, const char* path, Worker* worker,
+bool Get(const char* url, const char* header, const char* path, const Options& options,
          unsigned int expectedSize) {
     wxFileOutputStream out(wxString(path, *wxConvFileName));
     if (!out.IsOk()) {
         return false;
     }
-    return _httpGet(url, header, worker, out, expectedSize);
+    return _httpGet(url, header, options, out, expectedSize);
 }
 
-bool Post(const char* url, const char* header, const char* path, Worker* worker,
+bool Post(const char* url, const char* header, const char* path, const Options& options,
           wxString& response) {
     FILE* file = std::fopen(path, "rb");
     if (file == nullptr) {
@@ -154,12 +145,12 @@ bool Post(const char* url, const char* header, const char* path, Worker* worker,
     std::rewind(file);
     std::string body;
     transfer.response = &body;
-    transfer.worker = worker != nullptr && transfer.total > kProgressThreshold ? worker : nullptr;
-    SendProgress(transfer.worker, kProgressStart, Clamp(transfer.total), 0);
+    transfer.progress = transfer.total > kProgressThreshold ? options.progress : nullptr;
+    Report(transfer, kProgressStart, Clamp(transfer.total), 0);
 
     bool ok = false;
     if (CURL* curl = curl_easy_init()) {
-        curl_slist* headers = PrepareHandle(curl, url, header);
+        curl_slist* headers = _httpPrepareHandle(curl, url, header, options.userAgent);
         curl_mime* form = curl_mime_init(curl);
         curl_mimepart* part = form != nullptr ? curl_mime_addpart(form) : nullptr;
         CURLcode result = CURLE_OUT_OF_MEMORY;
@@ -184,9 +175,8 @@ bool Post(const char* url, const char* header, const char* path, Worker* worker,
     std::fclose(file);
     // The body is converted as a whole, so that no character is split.
     response += wxString(body.data(), wxConvLibc, body.size());
-    SendProgress(transfer.worker, kProgressEnd, 0, 0);
+    Report(transfer, kProgressEnd, 0, 0);
     return ok;
 }
 
-}  // namespace client
-}  // namespace http
+}  // namespace http::client

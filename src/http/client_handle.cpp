@@ -6,8 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "http/client.h"
-#include "util/protocol_words.h"
+#include "http/client-private.h"
 
 namespace http::client {
 namespace {
@@ -67,9 +66,11 @@ bool IsLoopbackUrl(const char* url) {
     return host == "127.0.0.1" || strcasecmp(host.c_str(), "localhost") == 0;
 }
 
-curl_slist* PrepareHandle(CURL* curl, const char* url, const char* header) {
-    static const std::string userAgent = std::string("Quorix ") + wtc::kVersion;
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, userAgent.c_str());
+curl_slist* _httpPrepareHandle(CURL* curl, const char* url, const char* header,
+                               const char* userAgent) {
+    if (userAgent != nullptr) {
+        curl_easy_setopt(curl, CURLOPT_USERAGENT, userAgent);
+    }
     curl_easy_setopt(curl, CURLOPT_URL, url);
     // Worker threads run transfers: libcurl must not use signals.
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);

@@ -1,5 +1,7 @@
 #include "http/frame.h"
 
+#include "util/big_endian.h"
+
 namespace http {
 
 FrameParse ParseFrameHeader(const uint8_t* data, size_t length, uint64_t payloadLimit,
@@ -65,13 +67,10 @@ std::string BuildFrame(uint8_t opcode, const void* payload, size_t length) {
         frame += static_cast<char>(length);
     } else if (length <= 0xFFFF) {
         frame += static_cast<char>(126);
-        frame += static_cast<char>((length >> 8) & 0xFF);
-        frame += static_cast<char>(length & 0xFF);
+        util::AppendBigEndian(frame, length, 2);
     } else {
         frame += static_cast<char>(127);
-        for (int shift = 56; shift >= 0; shift -= 8) {
-            frame += static_cast<char>((static_cast<uint64_t>(length) >> shift) & 0xFF);
-        }
+        util::AppendBigEndian(frame, length, 8);
     }
     if (length > 0) {
         frame.append(static_cast<const char*>(payload), length);

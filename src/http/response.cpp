@@ -4,12 +4,10 @@
 #include <wx/ffile.h>
 #include <wx/filename.h>
 #include <wx/log.h>
-#include <wx/mimetype.h>
 #include <wx/utils.h>
 
-#include <mutex>
-
 #include "http/connection.h"
+#include "http/mime_types.h"
 #include "http/pages.h"
 #include "http/request.h"
 #include "http/server.h"
@@ -18,23 +16,6 @@
 namespace http {
 
 namespace {
-
-// The MIME database is shared process state and not documented as safe for
-// concurrent use; connection threads look types up one at a time.
-wxString MimeTypeFor(const wxString& path) {
-    static std::mutex lock;
-    const wxString ext = wxFileName(path).GetExt();
-    if (ext.empty()) {
-        return "text/plain";
-    }
-    std::lock_guard<std::mutex> guard(lock);
-    std::unique_ptr<wxFileType> type(wxTheMimeTypesManager->GetFileTypeFromExtension(ext));
-    wxString mime;
-    if (!type || !type->GetMimeType(&mime) || mime.empty()) {
-        return "text/plain";
-    }
-    return mime;
-}
 
 const char* PageFor(Connection* connection, Status::StatusCode code) {
     const Context* context =
@@ -124,7 +105,7 @@ bool Response::MakeFromFile(const wxString& path, const wxString& charset) {
         body_.SetDataLen(0);
         return MakeFromCode(Status::BadRequest);
     }
-    wxString type = MimeTypeFor(path);
+    wxString type = MimeTypes::Shared().TypeOf(path);
     if (!charset.empty()) {
         type << "; " << charset;
     }

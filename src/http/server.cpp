@@ -20,7 +20,6 @@ namespace http {
 Server::Server() {
     static std::once_flag once;
     std::call_once(once, [] {
-        OPENSSL_init_ssl(OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr);
         // A peer that disappears must show up as a failed write (the TLS
         // library writes with write(2), which would otherwise raise SIGPIPE).
         std::signal(SIGPIPE, SIG_IGN);

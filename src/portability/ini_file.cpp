@@ -13,9 +13,10 @@
 #include "portability/ini_line.h"
 #include "portability/ini_store.h"
 
+namespace portability {
 namespace {
 
-using util::IniLine;
+using portability::IniLine;
 
 const char* Shown(const char* text) {
     return text != nullptr ? text : "(null)";
@@ -83,7 +84,7 @@ IniScan ScanIni(std::string_view text, const char* section, const char* key, boo
         const std::size_t end = feed == std::string_view::npos ? text.size() : feed;
         const std::size_t next = feed == std::string_view::npos ? text.size() : feed + 1;
         const std::string_view lineText = text.substr(begin, end - begin);
-        IniLine line = util::ParseIniLine(lineText, skipLeading, cutTrailing);
+        IniLine line = ParseIniLine(lineText, skipLeading, cutTrailing);
         const bool header = line.kind == IniLine::Kind::kHeader;
         const bool entry = line.kind == IniLine::Kind::kEntry;
         if (!scan.sectionFound) {
@@ -164,8 +165,8 @@ std::string NewTail(const std::string& text, const IniScan& scan, const char* se
 bool WriteIni(const char* section, const char* key, const char* value, const char* path,
               bool skipLeading, bool cutTrailing) {
     std::string stored;
-    if (section == nullptr || key == nullptr || value == nullptr ||
-        !util::IniStorable(section, key) || !util::EscapeIniValue(value, &stored)) {
+    if (section == nullptr || key == nullptr || value == nullptr || !IniStorable(section, key) ||
+        !EscapeIniValue(value, &stored)) {
         wxLogError("Valore non scrivibile nel file ini '%s' - sezione: '%s', chiave: '%s'",
                    Shown(path), Shown(section), Shown(key));
         return false;
@@ -178,7 +179,7 @@ bool WriteIni(const char* section, const char* key, const char* value, const cha
     const IniScan scan = ScanIni(text, section, key, skipLeading, cutTrailing);
     std::size_t from = 0;
     const std::string tail = NewTail(text, scan, section, key, stored, &from);
-    const bool storedOk = util::StoreIniTail(fd, from, tail, text.size(), ::ftruncate);
+    const bool storedOk = StoreIniTail(fd, from, tail, text.size(), ::ftruncate);
     if (!storedOk) {
         wxLogError("Errore '%s' in scrittura file ini '%s'", std::strerror(errno), path);
     }
@@ -226,3 +227,5 @@ bool WritePrivateProfileStringA(const char* section, const char* key, const char
     LogCall(section, key, value, file, true);
     return WriteIni(section, key, value, file, true, true);
 }
+
+}  // namespace portability

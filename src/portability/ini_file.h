@@ -2,6 +2,8 @@
 // the code shared with the Windows build calls.
 #pragma once
 
+namespace portability {
+
 // Reads (isWriteMode false) or writes (true) one value of the INI file
 // szPathAndFile. In read mode lpDefaultValue is the answer when the value is
 // missing; a null lpSection lists the section names, a null lpKey the key
@@ -24,3 +26,5 @@ unsigned GetPrivateProfileStringA(const char* section, const char* key, const ch
 // or value (see IniStorable) and for a file that cannot be read or written.
 bool WritePrivateProfileStringA(const char* section, const char* key, const char* value,
                                 const char* file);
+
+}  // namespace portability

@@ -1,6 +1,6 @@
 #include "portability/ini_line.h"
 
-namespace util {
+namespace portability {
 
 namespace {
 
@@ -128,4 +128,4 @@ bool IniStorable(std::string_view section, std::string_view key) {
            (key.empty() || key.front() != '[');
 }
 
-}  // namespace util
+}  // namespace portability

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace util {
+namespace portability {
 
 struct IniLine {
     enum class Kind { kBlank, kHeader, kEntry, kOther };
@@ -38,4 +38,4 @@ bool EscapeIniValue(std::string_view value, std::string* stored);
 // no "]" or ";" in a section, no "=" or ";" in a key nor "[" at its start.
 bool IniStorable(std::string_view section, std::string_view key);
 
-}  // namespace util
+}  // namespace portability

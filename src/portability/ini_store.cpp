@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-namespace util {
+namespace portability {
 
 namespace {
 
@@ -44,4 +44,4 @@ bool StoreIniTail(int fd, std::size_t from, const std::string& tail, std::size_t
     return WriteAt(fd, filler.data(), filler.size(), newLength);
 }
 
-}  // namespace util
+}  // namespace portability

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-namespace util {
+namespace portability {
 
 using IniTruncate = int (*)(int fd, off_t length);
 
@@ -18,4 +18,4 @@ using IniTruncate = int (*)(int fd, off_t length);
 bool StoreIniTail(int fd, std::size_t from, const std::string& tail, std::size_t oldLength,
                   IniTruncate truncateFile);
 
-}  // namespace util
+}  // namespace portability

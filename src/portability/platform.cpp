@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+namespace portability {
 namespace {
 
 // Copies text into the `capacity` bytes of buffer with the rest zero-filled,
@@ -66,3 +67,5 @@ void Sleep(unsigned milliseconds) {
 int startThread(pthread_t* thread, void* (*routine)(void*), void* argument) {
     return ::pthread_create(thread, nullptr, routine, argument);
 }
+
+}  // namespace portability

@@ -4,6 +4,8 @@
 
 #include <pthread.h>
 
+namespace portability {
+
 // Length of the current folder's path, or 0 when it cannot be obtained. The
 // path is copied into buffer, the rest of its `length` bytes zero-filled, only
 // when it fits with its terminating zero (length greater than the path's).
@@ -22,3 +24,5 @@ void Sleep(unsigned milliseconds);
 
 // Starts a joinable thread with default attributes: 0 or the error number.
 int startThread(pthread_t* thread, void* (*routine)(void*), void* argument);
+
+}  // namespace portability

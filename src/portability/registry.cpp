@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-namespace util {
+namespace portability {
 
 namespace {
 
@@ -87,4 +87,4 @@ long Registry::CloseKey(void*) {
     return kFailed;
 }
 
-}  // namespace util
+}  // namespace portability

@@ -3,7 +3,7 @@
 // where it has one, and callers treat -1 or a null result as failure.
 #pragma once
 
-namespace util {
+namespace portability {
 
 class Registry {
   public:
@@ -36,4 +36,4 @@ class Registry {
     static long CloseKey(void* key);
 };
 
-}  // namespace util
+}  // namespace portability

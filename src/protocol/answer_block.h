@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "util/json.h"
+#include "json/json.h"
 
 namespace answer_block {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "nix/nix-os.h"
-#include "protocol/exec_command_line.h"
+#include "protocol/protocol-private.h"
 #include "protocol/tarvo.h"
 #include "wtc/worker.h"
 

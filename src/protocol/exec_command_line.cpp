@@ -1,4 +1,4 @@
-#include "protocol/exec_command_line.h"
+#include "protocol/protocol-private.h"
 
 #include <wx/string.h>
 

@@ -9,15 +9,18 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "json/json.h"
 #include "portability/ini_file.h"
 #include "protocol/answer_block.h"
 #include "protocol/tarvo.h"
 #include "util/buffer.h"
-#include "util/json.h"
 #include "wtc/session.h"
 #include "wtc/worker.h"
 
 namespace {
+
+using portability::GetPrivateProfileStringA;
+using portability::WritePrivateProfileStringA;
 
 constexpr char kWorkstationSection[] = "ID_POSTAZIONE";
 

@@ -2,8 +2,8 @@
 
 #include <wx/log.h>
 
+#include "json/json.h"
 #include "protocol/answer_block.h"
-#include "util/json.h"
 #include "wtc/desk.h"
 #include "wtc/worker.h"
 

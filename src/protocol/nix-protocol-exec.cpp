@@ -1,11 +1,11 @@
 #include <wx/string.h>
 
+#include "json/json.h"
 #include "protocol/answer_block.h"
 #include "protocol/exec.h"
 #include "protocol/ferlo.h"
 #include "protocol/nix-protocol-shell.h"
 #include "util/buffer.h"
-#include "util/json.h"
 #include "wtc/worker.h"
 
 namespace {

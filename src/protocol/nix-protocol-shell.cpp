@@ -2,13 +2,11 @@
 
 #include <wx/cmdline.h>
 #include <wx/filename.h>
-#include <wx/mimetype.h>
 
-#include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "http/mime_types.h"
 #include "nix/nix-os.h"
 
 namespace {
@@ -20,21 +18,16 @@ const wxString kFileToken = "\x01QUORIX_FILE\x01";
 // The print command of the path's type as an argument vector; false with the
 // error text when there is none.
 bool PrintCommand(const wxString& path, std::vector<std::string>* argv, wxString* error) {
-    // The MIME database is one process-wide object and not safe for threads.
-    static std::mutex mutex;
-    std::lock_guard<std::mutex> guard(mutex);
-    const wxString extension = wxFileName(path).GetExt();
-    std::unique_ptr<wxFileType> type(
-        extension.empty() ? nullptr : wxTheMimeTypesManager->GetFileTypeFromExtension(extension));
-    if (!type) {
-        *error = "Tipo di file sconosciuto";
-        return false;
-    }
     wxString command;
-    if (!type->GetPrintCommand(&command, wxFileType::MessageParameters(kFileToken)) ||
-        command.empty()) {
-        *error = "Comando di stampa non disponibile";
-        return false;
+    switch (http::MimeTypes::Shared().PrintCommand(path, kFileToken, &command)) {
+        case http::MimeTypes::Command::kUnknownType:
+            *error = "Tipo di file sconosciuto";
+            return false;
+        case http::MimeTypes::Command::kNoCommand:
+            *error = "Comando di stampa non disponibile";
+            return false;
+        case http::MimeTypes::Command::kFound:
+            break;
     }
     for (wxString word : wxCmdLineParser::ConvertStringToArgs(command, wxCMD_LINE_SPLIT_UNIX)) {
         word.Replace(kFileToken, path);

@@ -3,7 +3,7 @@
 
 #include <wx/string.h>
 
-#include "util/json.h"
+#include "json/json.h"
 
 // Carries out verb ("open" or "print", any case) on a path or address.
 // Returns {"response": bool} with "error" (an Italian text) on failure.

@@ -10,6 +10,7 @@
 
 #include "service/mutex.h"
 #include "service/ports.h"
+#include "service/service-private.h"
 #include "service/session.h"
 
 namespace {

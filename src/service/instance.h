@@ -6,6 +6,8 @@
 #include <map>
 #include <string>
 
+#include "util/protocol_words.h"
+
 // One running agent, stored as is (machine byte order) in the instance file.
 struct INSTANCE {
     uint32_t pid;      // process identifier
@@ -18,8 +20,10 @@ struct INSTANCE {
 };
 static_assert(sizeof(INSTANCE) == 24, "the instance file holds 24-byte records");
 
-// Version text this build writes into its record.
-inline constexpr char kInstanceVersion[] = "20180300";
+// Version text this build writes into its record: the agent's version.
+inline constexpr const auto& kInstanceVersion = wtc::kVersion;
+static_assert(sizeof kInstanceVersion - 1 == sizeof INSTANCE::version,
+              "the version fills the record's field exactly");
 // Name of the lock that serialises every agent's access to the instance file.
 inline constexpr char kInstanceLockName[] = "Quorix_Instances";
 // File name of the instance file inside the instance folder.
@@ -32,9 +36,6 @@ inline constexpr char kDefaultInstanceFolder[] = "/var/tmp/Quorix";
 void wtcSetInstanceFolder(const std::string& folder);
 // Returns the folder of the instance file and its lock.
 std::string wtcGetInstanceFolder();
-// Returns the path of a file in the instance folder, creating the folder
-// (0777 less the umask) when it is missing.
-std::string _wtcInstancePath(const std::string& fileName);
 
 // Adds or replaces this agent's record (getpid(), its session, g_port,
 // g_sslport), dropping records of agents that no longer answer.

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "service/instance.h"
+#include "service/service-private.h"
 
 namespace {
 std::mutex sFolderLock;

@@ -6,9 +6,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
+#include <string>
 
 #include "service/instance.h"
+#include "util/protocol_words.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ struct Answer {
     size_t length = 0;
 };
 
-size_t _wtcCollect(char* data, size_t size, size_t count, void* user) {
+size_t Collect(char* data, size_t size, size_t count, void* user) {
     auto* answer = static_cast<Answer*>(user);
     const size_t bytes = size * count;
     if (answer->length < sizeof answer->head) {
@@ -35,12 +36,10 @@ size_t _wtcCollect(char* data, size_t size, size_t count, void* user) {
 
 // Performs a GET of https://127.0.0.1:<port><path>; returns curl's result.
 // Certificate checks are off only because the peer is always this machine's
-// agent on the loopback address, with its own self-signed certificate.
-CURLcode _wtcLoopbackGet(unsigned port, const char* path, curl_slist* headers,
-                         curl_write_callback sink, void* user) {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-
+// agent on the loopback address, with its own self-signed certificate. The
+// program initialised libcurl at start-up.
+CURLcode LoopbackGet(unsigned port, const char* path, curl_slist* headers, curl_write_callback sink,
+                     void* user) {
     CURL* curl = curl_easy_init();
     if (curl == nullptr) {
         wxLogError("Errore nella creazione della richiesta locale");
@@ -77,7 +76,7 @@ bool wtcTestInstance(const INSTANCE* instance) {
         return false;
     }
     Answer answer;
-    const CURLcode rc = _wtcLoopbackGet(instance->sslport, "/ping", nullptr, _wtcCollect, &answer);
+    const CURLcode rc = LoopbackGet(instance->sslport, wtc::kPingPath, nullptr, Collect, &answer);
     if (rc != CURLE_OK) {
         wxLogDebug("wtcTestInstance, porta %u: %s", static_cast<unsigned>(instance->sslport),
                    curl_easy_strerror(rc));
@@ -91,8 +90,9 @@ bool wtcTestInstance(const INSTANCE* instance) {
 bool wtcRestartAll(std::map<int, int>& ports, bool stop) {
     // The receiving agent acts only on requests that carry this header, which
     // a web page cannot add to a simple cross-origin request.
-    curl_slist* headers = curl_slist_append(nullptr, "X-Quorix-Control: 1");
-    const char* path = stop ? "/wtc_stop" : "/wtc_restart";
+    const std::string control = std::string(wtc::kControlHeader) + ": 1";
+    curl_slist* headers = curl_slist_append(nullptr, control.c_str());
+    const char* path = stop ? wtc::kStopPath : wtc::kRestartPath;
     bool allAccepted = true;
     for (const auto& [key, port] : ports) {
         if (port <= 0 || port > 0xFFFF) {
@@ -101,7 +101,7 @@ bool wtcRestartAll(std::map<int, int>& ports, bool stop) {
         }
         Answer answer;
         const CURLcode rc =
-            _wtcLoopbackGet(static_cast<unsigned>(port), path, headers, _wtcCollect, &answer);
+            LoopbackGet(static_cast<unsigned>(port), path, headers, Collect, &answer);
         wxLogDebug("wtcRestartAll, porta %d: %s", port, curl_easy_strerror(rc));
         // A port where nothing listens holds no agent; one that was reached
         // must have accepted the request.

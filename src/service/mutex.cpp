@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "service/instance.h"
+#include "service/service-private.h"
 
 Mutex::Mutex(const std::string& name) : m_name(name) {
     wxLogDebug("Mutex::Mutex - ingresso, name: '%s'", m_name);

@@ -10,21 +10,24 @@
 #include <string>
 #include <vector>
 
+#include "nix/nix-os.h"
+#include "service/service-private.h"
+
 namespace {
 
-bool _isBlank(char c) {
+bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-std::vector<std::string_view> _splitFields(std::string_view line) {
+std::vector<std::string_view> SplitFields(std::string_view line) {
     std::vector<std::string_view> fields;
     size_t at = 0;
     while (at < line.size()) {
-        while (at < line.size() && _isBlank(line[at])) {
+        while (at < line.size() && IsBlank(line[at])) {
             ++at;
         }
         size_t end = at;
-        while (end < line.size() && !_isBlank(line[end])) {
+        while (end < line.size() && !IsBlank(line[end])) {
             ++end;
         }
         if (end > at) {
@@ -54,7 +57,7 @@ unsigned _getPidFromNetstat(std::string_view output, unsigned short hostPort) {
         if (line.substr(0, 3) != "tcp") {
             continue;
         }
-        const auto fields = _splitFields(line);
+        const auto fields = SplitFields(line);
         if (fields.size() < 7) {
             continue;
         }
@@ -87,20 +90,17 @@ unsigned getPidFromPort(unsigned short port) {
     wxLogDebug("getPidFromPort, porta: %d", static_cast<int>(hostPort));
 
     // Numeric output: with names, a port listed in /etc/services would be
-    // printed as its service name and never match.
-    std::fflush(nullptr);
-    FILE* pipe = ::popen("LC_ALL=C netstat -atpn 2>/dev/null", "re");
-    if (pipe == nullptr) {
-        wxLogError("\tgetPidFromPort, errore popen, errno: %d", errno);
+    // printed as its service name and never match. Its complaints about
+    // other users' processes go nowhere.
+    nix::Launch netstat;
+    netstat.argv = {"netstat", "-atpn"};
+    netstat.environment = {{"LC_ALL", "C"}};
+    netstat.output = nix::Launch::Output::kCollectOutput;
+    std::string output;
+    if (nix::nixRun(netstat, &output) < 0) {
+        wxLogError("\tgetPidFromPort, impossibile avviare netstat, errno: %d", errno);
         return kNoId;
     }
-    std::string output;
-    char chunk[4096];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) {
-        output.append(chunk, got);
-    }
-    ::pclose(pipe);
     return _getPidFromNetstat(output, hostPort);
 }
 

@@ -1,8 +1,6 @@
 // Which process and which login session stand behind a local connection.
 #pragma once
 
-#include <string_view>
-
 // Returned by getPidFromPort and getSidFromPid when nothing is found.
 inline constexpr unsigned kNoId = 0xFFFFFFFFu;
 
@@ -11,6 +9,3 @@ inline constexpr unsigned kNoId = 0xFFFFFFFFu;
 unsigned getPidFromPort(unsigned short port);
 // Returns the session identifier of a process (/proc/<pid>/sessionid) or kNoId.
 unsigned getSidFromPid(unsigned pid);
-// Returns the process identifier that `netstat -atpn` output gives for the
-// local address 127.x.x.x:hostPort (host byte order), or kNoId.
-unsigned _getPidFromNetstat(std::string_view output, unsigned short hostPort);

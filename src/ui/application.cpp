@@ -12,11 +12,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "http/libraries.h"
 #include "protocol/families.h"
 #include "service/instance.h"
 #include "service/ports.h"
+#include "trust/certificate.h"
 #include "ui/command_line.h"
-#include "util/certificate.h"
 #include "wtc/agent.h"
 
 namespace ui {
@@ -46,6 +47,7 @@ class ExitTimer : public wxTimer {
 }  // namespace
 
 bool Application::OnInit() {
+    http::InitializeLibraries();
     // Code page 0 of a session is the user's local encoding: take the
     // character type from the environment (numbers keep the "C" format).
     setlocale(LC_CTYPE, "");

@@ -10,9 +10,9 @@
 #include <atomic>
 #include <memory>
 
+#include "trust/temporary_file.h"
 #include "ui/async_call.h"
 #include "ui/settings.h"
-#include "util/temporary_file.h"
 #include "wtc/agent.h"
 
 namespace ui {

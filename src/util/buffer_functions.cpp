@@ -2,6 +2,7 @@
 #include <cstring>
 #include <limits>
 
+#include "util/big_endian.h"
 #include "util/buffer.h"
 
 namespace util::buffer {
@@ -24,12 +25,6 @@ char* Grow(char*& p, unsigned int len, std::uint64_t extra) {
     }
     p = static_cast<char*>(grown);
     return p;
-}
-
-void PutBigEndian(char* out, std::uint64_t value, unsigned int size) {
-    for (unsigned int i = 0; i < size; ++i) {
-        out[size - 1 - i] = static_cast<char>(i < 8 ? (value >> (8 * i)) & 0xFF : 0);
-    }
 }
 
 char* AppendInteger(char*& p, unsigned int& len, std::uint64_t value, unsigned int size) {

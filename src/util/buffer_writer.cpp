@@ -1,6 +1,7 @@
 #include <cstring>
 #include <string>
 
+#include "util/big_endian.h"
 #include "util/buffer.h"
 #include "util/text_encoding.h"
 
@@ -26,17 +27,6 @@ bool BufferWriter::Append(const unsigned char* prefix, unsigned int prefixSize,
     m_buffer.SetDataLen(needed);
     return true;
 }
-
-namespace {
-
-// Writes the low `size` bytes of value big-endian.
-void PutBigEndian(unsigned char* out, std::uint64_t value, unsigned int size) {
-    for (unsigned int i = 0; i < size; ++i) {
-        out[size - 1 - i] = static_cast<unsigned char>(value >> (8 * i));
-    }
-}
-
-}  // namespace
 
 bool BufferWriter::SetString(const wxString& text, int codePage) {
     std::string bytes;
@@ -81,15 +71,14 @@ void BufferWriter::AppendBytes(const void* data, size_t length) {
 }
 
 void BufferWriter::AppendShort(std::uint16_t value) {
-    const unsigned char bytes[2] = {static_cast<unsigned char>(value >> 8),
-                                    static_cast<unsigned char>(value)};
+    unsigned char bytes[2];
+    PutBigEndian(bytes, value, 2);
     AppendBytes(bytes, 2);
 }
 
 void BufferWriter::AppendInt(std::uint32_t value) {
-    const unsigned char bytes[4] = {
-        static_cast<unsigned char>(value >> 24), static_cast<unsigned char>(value >> 16),
-        static_cast<unsigned char>(value >> 8), static_cast<unsigned char>(value)};
+    unsigned char bytes[4];
+    PutBigEndian(bytes, value, 4);
     AppendBytes(bytes, 4);
 }
 

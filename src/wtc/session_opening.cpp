@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "http/utility.h"
+#include "json/json.h"
 #include "util/auth.h"
-#include "util/json.h"
 #include "util/protocol_words.h"
 #include "wtc/admission.h"
 #include "wtc/agent.h"

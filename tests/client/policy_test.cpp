@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "client/transfer_server.h"
-#include "http/client.h"
+#include "http/client-private.h"
 #include "support/temp_dir.h"
 #include "support/test_certificate.h"
 #include "support/test_client.h"
@@ -37,7 +37,7 @@ std::string Encoded(const std::string& url) {
 
 int RequestsSeen(const TransferServer& server) {
     wxMemoryBuffer body;
-    EXPECT_TRUE(http::client::Get(server.Url("/count").c_str(), nullptr, nullptr, body, 1));
+    EXPECT_TRUE(http::client::Get(server.Url("/count").c_str(), nullptr, {}, body, 1));
     return std::stoi(Text(body));
 }
 
@@ -113,7 +113,7 @@ TEST_F(PolicyTest, OnlyHttpAndHttpsUrlsAreFetched) {
     const std::string ftp = "ftp://127.0.0.1:" + std::to_string(listener.Port()) + "/x";
     for (const std::string& url : {local, ftp}) {
         wxMemoryBuffer body;
-        EXPECT_FALSE(http::client::Get(url.c_str(), nullptr, nullptr, body, 0)) << url;
+        EXPECT_FALSE(http::client::Get(url.c_str(), nullptr, {}, body, 0)) << url;
         EXPECT_EQ(body.GetDataLen(), 0u) << url;
     }
     EXPECT_EQ(listener.accepted.load(), 0);
@@ -122,7 +122,7 @@ TEST_F(PolicyTest, OnlyHttpAndHttpsUrlsAreFetched) {
 TEST_F(PolicyTest, RedirectionsAreFollowedToHttpOnly) {
     wxMemoryBuffer body;
     const std::string toData = server.Url("/redirect?to=" + Encoded(server.Url("/data?size=5")));
-    ASSERT_TRUE(http::client::Get(toData.c_str(), nullptr, nullptr, body, 0));
+    ASSERT_TRUE(http::client::Get(toData.c_str(), nullptr, {}, body, 0));
     EXPECT_EQ(Text(body), std::string("\x00\x01\x02\x03\x04", 5));
 
     testing_support::TempDir dir;
@@ -132,7 +132,7 @@ TEST_F(PolicyTest, RedirectionsAreFollowedToHttpOnly) {
     for (const std::string& target : {ftp, local}) {
         wxMemoryBuffer refused;
         const std::string url = server.Url("/redirect?to=" + Encoded(target));
-        EXPECT_FALSE(http::client::Get(url.c_str(), nullptr, nullptr, refused, 0)) << target;
+        EXPECT_FALSE(http::client::Get(url.c_str(), nullptr, {}, refused, 0)) << target;
         EXPECT_EQ(refused.GetDataLen(), 0u) << target;
     }
     EXPECT_EQ(listener.accepted.load(), 0);
@@ -149,7 +149,7 @@ class TlsPolicyTest : public ::testing::Test {
     // here under a name that is not a loopback one).
     CURLcode PerformWithTestName(const std::string& url) {
         CURL* curl = curl_easy_init();
-        curl_slist* headers = http::client::PrepareHandle(curl, url.c_str(), nullptr);
+        curl_slist* headers = http::client::_httpPrepareHandle(curl, url.c_str(), nullptr, nullptr);
         const std::string mapping =
             std::string(kOtherName) + ":" + std::to_string(tlsServer.Port()) + ":127.0.0.1";
         curl_slist* resolve = curl_slist_append(nullptr, mapping.c_str());
@@ -183,7 +183,7 @@ TEST_F(TlsPolicyTest, LoopbackServersAreReachedWithTheirOwnCertificate) {
     for (const std::string host : {"127.0.0.1", "localhost"}) {
         wxMemoryBuffer body;
         const std::string url = "https://" + host + ":" + port + "/data?size=3";
-        ASSERT_TRUE(http::client::Get(url.c_str(), nullptr, nullptr, body, 0)) << url;
+        ASSERT_TRUE(http::client::Get(url.c_str(), nullptr, {}, body, 0)) << url;
         EXPECT_EQ(Text(body), std::string("\x00\x01\x02", 3)) << url;
     }
     EXPECT_EQ(PerformWithTestName(tlsServer.Url("/data?size=3")), CURLE_OK);

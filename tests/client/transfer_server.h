@@ -4,13 +4,14 @@
 
 #include <string>
 
+#include "support/child_process.h"
+
 namespace client_tests {
 
 class TransferServer {
   public:
     // With a PEM path, the server speaks TLS with that certificate and key.
     explicit TransferServer(const std::string& tlsPem = "");
-    ~TransferServer();
     TransferServer(const TransferServer&) = delete;
     TransferServer& operator=(const TransferServer&) = delete;
 
@@ -21,9 +22,7 @@ class TransferServer {
     std::string Url(const std::string& path) const;
 
   private:
-    int pid_ = -1;
-    int output_ = -1;
-    int input_ = -1;
+    testing_support::ChildProcess process_;  // ended with the object
     unsigned short port_ = 0;
     bool tls_;
 };

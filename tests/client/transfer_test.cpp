@@ -1,5 +1,5 @@
-// Downloads and uploads against a local server, with the progress frames a
-// page receives on its WebSocket meanwhile.
+// Downloads and uploads against a local server, with the progress reports an
+// observer receives meanwhile.
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
@@ -7,9 +7,10 @@
 #include <random>
 #include <sstream>
 
-#include "client/page_session.h"
+#include "client/progress_recorder.h"
 #include "client/transfer_server.h"
 #include "http/client.h"
+#include "support/files.h"
 #include "support/temp_dir.h"
 
 namespace client_tests {
@@ -27,13 +28,6 @@ std::string Text(const wxMemoryBuffer& buffer) {
     return std::string(static_cast<const char*>(buffer.GetData()), buffer.GetDataLen());
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 std::string Sha256Hex(const std::string& bytes) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
@@ -49,20 +43,17 @@ std::string Sha256Hex(const std::string& bytes) {
 
 class TransferTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(server.Started());
-        ASSERT_TRUE(session.Open());
-    }
+    void SetUp() override { ASSERT_TRUE(server.Started()); }
     std::string Url(const std::string& path) const { return server.Url(path); }
     // Requests the server has seen (this question not counted).
     int RequestsSeen() {
         wxMemoryBuffer body;
-        EXPECT_TRUE(http::client::Get(Url("/count").c_str(), nullptr, nullptr, body, 1));
+        EXPECT_TRUE(http::client::Get(Url("/count").c_str(), nullptr, {}, body, 1));
         return std::stoi(Text(body));
     }
 
     TransferServer server;
-    PageSession session;
+    ProgressRecorder progress;
     testing_support::TempDir dir;
 };
 
@@ -70,9 +61,9 @@ TEST_F(TransferTest, DownloadsOfKnownSizeUpToOneMebibyteSendNoProgress) {
     for (unsigned int size : {512000u, 1048576u}) {
         wxMemoryBuffer body;
         const std::string url = Url("/data?size=" + std::to_string(size));
-        ASSERT_TRUE(http::client::Get(url.c_str(), nullptr, session.worker.get(), body, size));
+        ASSERT_TRUE(http::client::Get(url.c_str(), nullptr, progress.Options(), body, size));
         EXPECT_TRUE(Text(body) == Pattern(size)) << size;
-        EXPECT_TRUE(session.Drain().empty()) << size;
+        EXPECT_TRUE(progress.reports.empty()) << size;
     }
 }
 
@@ -82,54 +73,61 @@ TEST_F(TransferTest, DownloadsOfUnknownOrLargeSizeReportStartStepsAndEnd) {
     } cases[] = {{500000, 0}, {1200000, 1200000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
+        ProgressRecorder recorder;
         wxMemoryBuffer body;
         const std::string url = Url("/data?size=" + std::to_string(c.size));
-        ASSERT_TRUE(
-            http::client::Get(url.c_str(), nullptr, session.worker.get(), body, c.expected));
+        ASSERT_TRUE(http::client::Get(url.c_str(), nullptr, recorder.Options(), body, c.expected));
         EXPECT_TRUE(Text(body) == Pattern(c.size));
-        // Unknown size: each progress frame's total is the count so far.
-        PageSession::ExpectReport(session.Drain(), c.expected, c.size, [&](unsigned int current) {
-            return c.expected == 0 ? current : c.expected;
-        });
+        // Unknown size: every report's total is 0.
+        recorder.ExpectTransfer(c.expected, c.size, c.expected);
     }
 }
 
 TEST_F(TransferTest, ErrorStatusWithBodyCountsAsCompletedDownload) {
     wxMemoryBuffer body;
     body.AppendData("old", 3);
-    ASSERT_TRUE(http::client::Get(Url("/missing").c_str(), nullptr, nullptr, body, 0));
+    ASSERT_TRUE(http::client::Get(Url("/missing").c_str(), nullptr, {}, body, 0));
     EXPECT_EQ(Text(body), "pagina mancante");
 }
 
-TEST_F(TransferTest, RequestCarriesUserAgentAndTheGivenHeaderLine) {
+TEST_F(TransferTest, RequestCarriesTheGivenUserAgentAndHeaderLine) {
     wxMemoryBuffer body;
-    ASSERT_TRUE(http::client::Get(Url("/echo-head").c_str(), "X-KV-TOKEN: sessione:firma", nullptr,
+    http::client::Options options;
+    options.userAgent = "Prova/2.1";
+    ASSERT_TRUE(http::client::Get(Url("/echo-head").c_str(), "X-KV-TOKEN: sessione:firma", options,
                                   body, 0));
     const std::string head = Text(body);
-    EXPECT_NE(head.find("User-Agent: Quorix 20180300\n"), std::string::npos) << head;
+    EXPECT_NE(head.find("User-Agent: Prova/2.1\n"), std::string::npos) << head;
     EXPECT_NE(head.find("X-KV-TOKEN: sessione:firma\n"), std::string::npos) << head;
+}
+
+TEST_F(TransferTest, WithoutUserAgentTheRequestNamesNone) {
+    wxMemoryBuffer body;
+    ASSERT_TRUE(http::client::Get(Url("/echo-head").c_str(), nullptr, {}, body, 0));
+    const std::string head = Text(body);
+    EXPECT_EQ(head.find("User-Agent:"), std::string::npos) << head;
 }
 
 TEST_F(TransferTest, FileDownloadReplacesTheFileWithTheBody) {
     const std::string path = dir.Write("target.bin", std::string(700000, 'x'));
     ASSERT_TRUE(http::client::Get(Url("/data?size=512000").c_str(), nullptr, path.c_str(),
-                                  session.worker.get(), 512000));
-    EXPECT_TRUE(ReadFile(path) == Pattern(512000));
+                                  progress.Options(), 512000));
+    EXPECT_TRUE(testing_support::ReadWholeFile(path) == Pattern(512000));
 }
 
 TEST_F(TransferTest, FileDownloadIntoMissingFolderFailsBeforeAnyRequest) {
     const std::string path = dir.File("missing/folder/target.bin");
     EXPECT_FALSE(http::client::Get(Url("/data?size=10").c_str(), nullptr, path.c_str(),
-                                   session.worker.get(), 0));
-    EXPECT_TRUE(session.Drain().empty());
+                                   progress.Options(), 0));
+    EXPECT_TRUE(progress.reports.empty());
     EXPECT_EQ(RequestsSeen(), 0);
 }
 
 TEST_F(TransferTest, FailedFileDownloadStillTruncatesTheFile) {
     const std::string path = dir.Write("target.bin", "contenuto precedente");
     const std::string refused = "ftp://127.0.0.1:" + std::to_string(server.Port()) + "/x";
-    EXPECT_FALSE(http::client::Get(refused.c_str(), nullptr, path.c_str(), nullptr, 0));
-    EXPECT_EQ(ReadFile(path), "");
+    EXPECT_FALSE(http::client::Get(refused.c_str(), nullptr, path.c_str(), {}, 0));
+    EXPECT_EQ(testing_support::ReadWholeFile(path), "");
 }
 
 TEST_F(TransferTest, LargeUploadSendsTheFileAsMultipartWithProgress) {
@@ -141,12 +139,12 @@ TEST_F(TransferTest, LargeUploadSendsTheFileAsMultipartWithProgress) {
     const std::string path = dir.Write("upload.bin", contents);
     wxString response = "risposta:";
     ASSERT_TRUE(http::client::Post(Url("/upload").c_str(), nullptr, path.c_str(),
-                                   session.worker.get(), response));
+                                   progress.Options(), response));
     EXPECT_EQ(response.ToStdString(), "risposta:file|" + path + "|application/octet-stream|" +
                                           std::to_string(contents.size()) + "|" +
                                           Sha256Hex(contents));
     const auto size = static_cast<unsigned int>(contents.size());
-    PageSession::ExpectReport(session.Drain(), size, size, [&](unsigned int) { return size; });
+    progress.ExpectTransfer(size, size, size);
 }
 
 TEST_F(TransferTest, UploadOfOneMebibyteSendsNoProgress) {
@@ -154,43 +152,28 @@ TEST_F(TransferTest, UploadOfOneMebibyteSendsNoProgress) {
     const std::string path = dir.Write("upload.bin", contents);
     wxString response;
     ASSERT_TRUE(http::client::Post(Url("/upload").c_str(), nullptr, path.c_str(),
-                                   session.worker.get(), response));
+                                   progress.Options(), response));
     EXPECT_EQ(response.ToStdString(),
               "file|" + path + "|application/octet-stream|1048576|" + Sha256Hex(contents));
-    EXPECT_TRUE(session.Drain().empty());
+    EXPECT_TRUE(progress.reports.empty());
 }
 
 TEST_F(TransferTest, UploadOfMissingFileFailsBeforeAnyRequest) {
     wxString response;
     EXPECT_FALSE(http::client::Post(Url("/upload").c_str(), nullptr, dir.File("absent.bin").c_str(),
-                                    session.worker.get(), response));
+                                    progress.Options(), response));
     EXPECT_TRUE(response.empty());
-    EXPECT_TRUE(session.Drain().empty());
+    EXPECT_TRUE(progress.reports.empty());
     EXPECT_EQ(RequestsSeen(), 0);
 }
 
-TEST_F(TransferTest, TransferGoesOnWhenTheSessionHasGone) {
-    session.worker->Close();
+TEST_F(TransferTest, FailedLargeDownloadStillEndsItsReport) {
+    const std::string refused = "ftp://127.0.0.1:" + std::to_string(server.Port()) + "/x";
     wxMemoryBuffer body;
-    EXPECT_TRUE(
-        http::client::Get(Url("/data?size=70000").c_str(), nullptr, session.worker.get(), body, 0));
-    EXPECT_TRUE(Text(body) == Pattern(70000));
-}
-
-TEST_F(TransferTest, ProgressFramesAreLaidOutByteForByte) {
-    Worker* worker = session.worker.get();
-    http::client::SendProgress(worker, 1, 0x01020304, 0);
-    http::client::SendProgress(worker, 2, 0x0A0B0C0D, 0x11121314);
-    http::client::SendProgress(worker, 2, 500, 0);
-    http::client::SendProgress(worker, 3, 77, 88);
-    http::client::SendProgress(nullptr, 1, 1, 1);
-    const std::vector<std::string> expected = {
-        std::string("\x00\x07\xFF\xFF\x00\x01\x01\x02\x03\x04", 10),
-        std::string("\x00\x07\xFF\xFF\x00\x02\x0A\x0B\x0C\x0D\x11\x12\x13\x14", 14),
-        std::string("\x00\x07\xFF\xFF\x00\x02\x00\x00\x01\xF4\x00\x00\x01\xF4", 14),
-        std::string("\x00\x07\xFF\xFF\x00\x03", 6),
-    };
-    EXPECT_EQ(session.Drain(), expected);
+    EXPECT_FALSE(http::client::Get(refused.c_str(), nullptr, progress.Options(), body, 0));
+    ASSERT_EQ(progress.reports.size(), 2u);
+    EXPECT_EQ(progress.reports.front().kind, http::client::kProgressStart);
+    EXPECT_EQ(progress.reports.back().kind, http::client::kProgressEnd);
 }
 
 }  // namespace

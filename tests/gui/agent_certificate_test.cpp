@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "gui/agent_process.h"
+#include "support/shell.h"
 
 namespace gui_tests {
 namespace {
@@ -25,9 +26,11 @@ class AgentCertificateTest : public ::testing::Test {
         }
         database = agent.home.File(".pki/nssdb");
         std::filesystem::create_directories(database);
-        RunCommand("certutil -N -d sql:" + database + " --empty-password 2>&1");
+        testing_support::RunShell("certutil -N -d sql:" + database + " --empty-password 2>&1");
     }
-    std::string Listing() { return RunCommand("certutil -L -d sql:" + database + " 2>&1"); }
+    std::string Listing() {
+        return testing_support::RunShell("certutil -L -d sql:" + database + " 2>&1");
+    }
     AgentProcess agent;
     std::string database;
 };

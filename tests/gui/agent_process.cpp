@@ -6,14 +6,12 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
+#include "support/files.h"
 #include "support/test_client.h"
 #include "support/wait.h"
 
@@ -23,13 +21,6 @@ namespace gui_tests {
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 unsigned short FreePort() {
     int holder = -1;
     const unsigned short port = testing_support::HoldFreePort(holder);
@@ -38,18 +29,6 @@ unsigned short FreePort() {
 }
 
 }  // namespace
-
-std::string RunCommand(const std::string& command) {
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, pipe) != nullptr) {
-            output += buffer;
-        }
-        pclose(pipe);
-    }
-    return output;
-}
 
 bool HaveDisplay() {
     const char* display = std::getenv("DISPLAY");
@@ -146,11 +125,11 @@ int AgentProcess::Run(const std::vector<std::string>& arguments,
 }
 
 std::string AgentProcess::InstanceRecords() const {
-    return ReadFile(instances.File("nstncs"));
+    return testing_support::ReadWholeFile(instances.File("nstncs"));
 }
 
 std::string AgentProcess::SettingsFile() const {
-    return ReadFile(home.File(".Quorix"));
+    return testing_support::ReadWholeFile(home.File(".Quorix"));
 }
 
 bool AgentProcess::TempFolderEmpty() const {

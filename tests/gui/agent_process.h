@@ -41,8 +41,5 @@ class AgentProcess {
 
 // Whether an X display is there for the program.
 bool HaveDisplay();
-// Runs a shell command line of the test's own (xdotool, certutil) and returns
-// what it printed.
-std::string RunCommand(const std::string& command);
 
 }  // namespace gui_tests

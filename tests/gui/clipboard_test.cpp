@@ -16,29 +16,14 @@
 #include "gui/agent_process.h"
 #include "http/message.h"
 #include "support/page_session.h"
+#include "support/shell.h"
 #include "support/test_client.h"
 #include "support/wait.h"
 
 namespace gui_tests {
 namespace {
 
-std::string Shell(const std::string& command, int* status = nullptr) {
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return output;
-    }
-    char buffer[256];
-    size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        output.append(buffer, n);
-    }
-    const int result = pclose(pipe);
-    if (status != nullptr) {
-        *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-    }
-    return output;
-}
+using testing_support::RunShell;
 
 std::string U16(unsigned int v) {
     return {static_cast<char>((v >> 8) & 0xFF), static_cast<char>(v & 0xFF)};
@@ -61,7 +46,7 @@ class Latin1Environment {
         }
         folder_ = folder;
         int status = -1;
-        Shell("localedef -i it_IT -f ISO-8859-1 " + folder_ + "/it_IT.ISO-8859-1 2>&1", &status);
+        RunShell("localedef -i it_IT -f ISO-8859-1 " + folder_ + "/it_IT.ISO-8859-1 2>&1", &status);
         ready_ = status == 0;
         setenv("LOCPATH", folder_.c_str(), 1);
         setenv("LC_ALL", "it_IT.ISO-8859-1", 1);
@@ -130,14 +115,14 @@ class RealClipboard : public ::testing::Test {
             kill(xclip_, SIGTERM);
         }
         const std::string file = agent.temp.Write("copied.txt", bytes);
-        xclip_ = std::stoi(
-            Shell("xclip -selection clipboard -quiet -i '" + file + "' >/dev/null 2>&1 & echo $!"));
+        xclip_ = std::stoi(RunShell("xclip -selection clipboard -quiet -i '" + file +
+                                    "' >/dev/null 2>&1 & echo $!"));
         // The copy has happened once xclip serves it.
         ASSERT_TRUE(testing_support::Eventually(
-            [&] { return Shell("xclip -selection clipboard -o 2>/dev/null") == bytes; }));
+            [&] { return RunShell("xclip -selection clipboard -o 2>/dev/null") == bytes; }));
     }
     std::string Pasted(const std::string& selection = "clipboard") {
-        return Shell("xclip -selection " + selection + " -o 2>/dev/null");
+        return RunShell("xclip -selection " + selection + " -o 2>/dev/null");
     }
 
     Latin1Environment locale;  // before the agent starts

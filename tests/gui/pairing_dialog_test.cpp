@@ -11,6 +11,7 @@
 
 #include "gui/agent_process.h"
 #include "support/page_session.h"
+#include "support/shell.h"
 #include "support/test_client.h"
 #include "support/wait.h"
 
@@ -19,7 +20,8 @@ namespace {
 
 std::set<std::string> QuorixWindows() {
     std::set<std::string> windows;
-    std::istringstream lines(RunCommand("xdotool search --name '^Quorix$' 2>/dev/null"));
+    std::istringstream lines(
+        testing_support::RunShell("xdotool search --name '^Quorix$' 2>/dev/null"));
     for (std::string line; std::getline(lines, line);) {
         if (!line.empty()) {
             windows.insert(line);
@@ -66,7 +68,8 @@ TEST(PairingDialog, TheUserPressesYesInTheRealMessageBox) {
         return false;
     })) << "no message box appeared";
     // The question names the server; Yes is the default button.
-    RunCommand("xdotool windowfocus --sync " + dialog + " key --clearmodifiers Return");
+    testing_support::RunShell("xdotool windowfocus --sync " + dialog +
+                              " key --clearmodifiers Return");
     ASSERT_EQ(replies.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     EXPECT_EQ(replies.get(), "WAITING,OK");
 
@@ -131,7 +134,7 @@ TEST(PairingDialog, EscapeAndClosingTheWindowMeanNo) {
         ASSERT_TRUE(question.Ask()) << c.what;
         char command[512];
         std::snprintf(command, sizeof command, c.command.c_str(), question.dialog.c_str());
-        RunCommand(command);
+        testing_support::RunShell(command);
         ASSERT_EQ(question.replies.wait_for(std::chrono::seconds(20)), std::future_status::ready)
             << c.what;
         EXPECT_EQ(question.replies.get(), "WAITING,KO") << c.what;

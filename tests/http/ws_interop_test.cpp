@@ -1,8 +1,8 @@
 // A WebSocket client that nobody here wrote drives the TLS server.
-#include <cstdio>
 #include <string>
 
 #include "http/server_harness.h"
+#include "support/shell.h"
 
 namespace http_tests {
 namespace {
@@ -13,14 +13,8 @@ TEST(WebSocketInterop, PythonWebsocketsClientOverTls) {
     const std::string command = "/usr/bin/python3 " + std::string(QUORIX_SOURCE_DIR) +
                                 "/tests/http/ws_interop_client.py " +
                                 std::to_string(harness.Port()) + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe) != nullptr) {
-        output += buffer;
-    }
-    const int status = pclose(pipe);
+    int status = -1;
+    const std::string output = testing_support::RunShell(command, &status);
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("interop ok"), std::string::npos) << output;
     const auto messages = harness.Messages();

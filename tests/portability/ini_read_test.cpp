@@ -9,6 +9,9 @@
 
 namespace {
 
+using portability::GetPrivateProfileStringA;
+using portability::ReadWriteIniKeyValue;
+
 using testing_support::TempDir;
 
 std::string Read(const std::string& path, const char* section, const char* key,

@@ -14,16 +14,16 @@
 
 #include "portability/ini_file.h"
 #include "portability/ini_store.h"
+#include "support/files.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-using testing_support::TempDir;
+using portability::GetPrivateProfileStringA;
+using portability::ReadWriteIniKeyValue;
+using portability::WritePrivateProfileStringA;
 
-std::string Contents(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
+using testing_support::TempDir;
 
 std::string Read(const std::string& path, const char* section, const char* key) {
     char buffer[256];
@@ -110,7 +110,7 @@ TEST(IniWriteTest, StoresTheValueAndKeepsEveryOtherByte) {
         const std::string path = dir.Write("write.ini", c.before);
         auto others = AllValues(path);
         EXPECT_TRUE(WritePrivateProfileStringA(c.section, c.key, c.value, path.c_str()));
-        EXPECT_EQ(Contents(path), c.after);
+        EXPECT_EQ(testing_support::ReadWholeFile(path), c.after);
         EXPECT_EQ(Read(path, c.section, c.key), c.readBack);
         auto othersAfter = AllValues(path);
         others.erase({c.section, c.key});
@@ -126,7 +126,8 @@ TEST(IniWriteTest, CreatesAMissingFile) {
         WritePrivateProfileStringA("ID_POSTAZIONE", "https://srv:8080", "12", path.c_str()));
     EXPECT_TRUE(WritePrivateProfileStringA("ID_POSTAZIONE", "other", "3", path.c_str()));
     EXPECT_TRUE(WritePrivateProfileStringA("ID_POSTAZIONE", "https://srv:8080", "7", path.c_str()));
-    EXPECT_EQ(Contents(path), "\r\n[ID_POSTAZIONE]\r\nhttps://srv:8080=7\r\n\r\nother=3\r\n");
+    EXPECT_EQ(testing_support::ReadWholeFile(path),
+              "\r\n[ID_POSTAZIONE]\r\nhttps://srv:8080=7\r\n\r\nother=3\r\n");
     // The general writer answers 0 whatever happens.
     EXPECT_EQ(ReadWriteIniKeyValue("ID_POSTAZIONE", "other", "4", path.c_str(), true, nullptr,
                                    nullptr, true, true),
@@ -164,7 +165,7 @@ TEST(IniWriteTest, RefusesWhatCouldNotBeReadBack) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_FALSE(WritePrivateProfileStringA(c.section, c.key, c.value, path.c_str()));
-        EXPECT_EQ(Contents(path), before);
+        EXPECT_EQ(testing_support::ReadWholeFile(path), before);
     }
     EXPECT_FALSE(WritePrivateProfileStringA("S", "k", "v", dir.Path().c_str()));  // a folder
     EXPECT_FALSE(WritePrivateProfileStringA("S", "k", "v", dir.File("no/such/folder.ini").c_str()));
@@ -193,11 +194,11 @@ TEST(IniWriteTest, StaleEndBecomesABlankLineWhenTruncationFails) {
             const std::string path = dir.Write("store.ini", c.before);
             const int fd = ::open(path.c_str(), O_RDWR);
             ASSERT_GE(fd, 0);
-            EXPECT_TRUE(util::StoreIniTail(fd, 4, c.tail, c.before.size(),
-                                           truncates ? ::ftruncate : FailingTruncate));
+            EXPECT_TRUE(portability::StoreIniTail(fd, 4, c.tail, c.before.size(),
+                                                  truncates ? ::ftruncate : FailingTruncate));
             ::close(fd);
             const std::string shrunk = "[S]\n" + c.tail;
-            EXPECT_EQ(Contents(path),
+            EXPECT_EQ(testing_support::ReadWholeFile(path),
                       truncates
                           ? shrunk
                           : shrunk + c.lineEnd + std::string(c.before.size() - shrunk.size(), ' '));

@@ -14,6 +14,12 @@
 
 namespace {
 
+using portability::GetCurrentDirectory;
+using portability::GetLastError;
+using portability::GetUserName;
+using portability::Sleep;
+using portability::startThread;
+
 std::string CurrentFolder() {
     char path[PATH_MAX];
     return ::getcwd(path, sizeof path) != nullptr ? path : "";
@@ -83,7 +89,7 @@ TEST(PlatformTest, SleepWaitsAtLeastTheMilliseconds) {
 }
 
 TEST(RegistryTest, EveryOperationFails) {
-    using util::Registry;
+    using portability::Registry;
     int dummy = 0;
     void* key = &dummy;
     unsigned u = 7;

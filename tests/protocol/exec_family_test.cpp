@@ -6,9 +6,9 @@
 #include <fstream>
 
 #include "protocol/exec.h"
-#include "protocol/exec_command_line.h"
 #include "protocol/exec_fixture.h"
 #include "protocol/families.h"
+#include "protocol/protocol-private.h"
 #include "support/wait.h"
 #include "wtc/worker.h"
 

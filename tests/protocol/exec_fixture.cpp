@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
+#include "support/files.h"
 #include "support/wait.h"
 
 namespace exec_tests {
@@ -105,10 +105,7 @@ std::optional<std::vector<std::string>> DesktopHome::WaitForArgs(const std::stri
 }
 
 std::string DesktopHome::ReadFile(const std::string& path) const {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    return testing_support::ReadWholeFile(path);
 }
 
 void DesktopHome::RegisterHandler(const std::string& id, const std::string& stub,

@@ -4,10 +4,10 @@
 #include <fstream>
 
 #include "http/connection.h"
+#include "json/json.h"
 #include "protocol/exec_fixture.h"
 #include "protocol/families.h"
 #include "protocol/tarvo.h"
-#include "util/json.h"
 
 namespace exec_tests {
 namespace {

@@ -12,10 +12,10 @@
 #include <cstdlib>
 #include <future>
 
+#include "json/json.h"
 #include "protocol/family_session.h"
 #include "protocol/protocol-tcp.h"
 #include "support/test_client.h"
-#include "util/json.h"
 #include "wtc/agent.h"
 #include "wtc/worker.h"
 

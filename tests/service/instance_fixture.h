@@ -7,13 +7,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "service/instance.h"
 #include "service/ports.h"
+#include "support/files.h"
 
 class InstanceFolderTest : public ::testing::Test {
   protected:
@@ -41,10 +41,7 @@ class InstanceFolderTest : public ::testing::Test {
         std::memcpy(records.data(), bytes.data(), records.size() * sizeof(INSTANCE));
         return records;
     }
-    std::string ReadBytes() const {
-        std::ifstream in(FilePath(), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string ReadBytes() const { return testing_support::ReadWholeFile(FilePath()); }
     void WriteBytes(const std::string& bytes) const {
         std::ofstream(FilePath(), std::ios::binary | std::ios::trunc) << bytes;
     }

@@ -8,6 +8,7 @@
 #include "instance_fixture.h"
 #include "pong_server.h"
 #include "service/session.h"
+#include "support/files.h"
 
 namespace {
 
@@ -119,8 +120,7 @@ TEST_F(InstanceFileTest, UnusableFileIsLeftAlone) {
     ASSERT_EQ(::symlink(target.c_str(), FilePath().c_str()), 0);
     wtcRegisterInstance();
     EXPECT_TRUE(Load().empty());
-    std::ifstream in(target);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "precious");
+    EXPECT_EQ(testing_support::ReadWholeFile(target), "precious");
 
     std::filesystem::remove(FilePath());
     std::filesystem::create_directory(FilePath());

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "pong_server.h"
+#include "service/service-private.h"
 #include "service/session.h"
 
 namespace {

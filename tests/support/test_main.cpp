@@ -7,6 +7,8 @@
 #include <csignal>
 #include <thread>
 
+#include "http/libraries.h"
+
 int main(int argc, char** argv) {
     // A peer that goes away must surface as a failed write, not kill the run.
     std::signal(SIGPIPE, SIG_IGN);
@@ -15,6 +17,7 @@ int main(int argc, char** argv) {
     if (!initializer.IsOk()) {
         return 2;
     }
+    http::InitializeLibraries();
     // The logger creates its per-thread state lazily behind function-local
     // statics inside the (uninstrumented) toolkit; the thread sanitizer cannot
     // see those guards, so create the state once before test threads log.

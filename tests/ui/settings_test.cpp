@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 #include <wx/log.h>
 
-#include <fstream>
-#include <sstream>
-
+#include "support/files.h"
 #include "support/temp_dir.h"
 #include "ui/settings.h"
 
@@ -26,10 +24,7 @@ class SettingsTest : public ::testing::Test {
     }
     std::string Saved() {
         EXPECT_TRUE(settings.Write());
-        std::ifstream in(dir.File("local"));
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
+        return testing_support::ReadWholeFile(dir.File("local"));
     }
     std::vector<wxString> Ids() {
         std::vector<wxString> ids;

@@ -1,4 +1,4 @@
-#include "util/temporary_file.h"
+#include "trust/temporary_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>

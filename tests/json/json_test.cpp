@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "util/json.h"
+#include "json/json.h"
 
 namespace util {
 

@@ -1,6 +1,6 @@
 // The user's folders, the temporary certificate files and the CA installation
 // entry point.
-#include "util/certificate.h"
+#include "trust/certificate.h"
 
 #include <pwd.h>
 #include <strings.h>

@@ -7,21 +7,22 @@
 #include <filesystem>
 #include <sstream>
 
+#include "nix/nix-os.h"
+#include "support/files.h"
 #include "support/temp_dir.h"
-#include "util/certificate.h"
-#include "util/certificate_test_helpers.h"
-#include "util/run_program.h"
+#include "trust/certificate.h"
+#include "trust/certificate_test_helpers.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using certificate_tests::CertFromPem;
 using certificate_tests::CertToPem;
-using certificate_tests::ReadText;
+using testing_support::ReadWholeFile;
 using testing_support::TempDir;
 
 bool HaveCertutil() {
-    return util::RunProgram({"certutil", "-H"}) != -1;
+    return nix::nixRunProgram({"certutil", "-H"}) != -1;
 }
 
 // Creates an empty NSS database (with an empty password unless one is given).
@@ -34,13 +35,13 @@ void MakeStore(const std::string& folder, const std::string& passwordFile = {}) 
         argv.insert(argv.end(), {"-f", passwordFile});
     }
     std::string output;
-    ASSERT_EQ(util::RunProgram(argv, &output), 0) << output;
+    ASSERT_EQ(nix::nixRunProgram(argv, &output), 0) << output;
 }
 
 // The trust flags of every "Sarnelo CA" entry of a database.
 std::vector<std::string> TrustOf(const std::string& store) {
     std::string output;
-    EXPECT_EQ(util::RunProgram({"certutil", "-L", "-d", "sql:" + store}, &output), 0) << output;
+    EXPECT_EQ(nix::nixRunProgram({"certutil", "-L", "-d", "sql:" + store}, &output), 0) << output;
     std::vector<std::string> trust;
     std::istringstream lines(output);
     std::string line;
@@ -58,7 +59,7 @@ std::vector<std::string> TrustOf(const std::string& store) {
 // The certificate stored as "Sarnelo CA", in PEM form.
 std::string StoredPem(const std::string& store) {
     std::string output;
-    util::RunProgram({"certutil", "-L", "-d", "sql:" + store, "-n", "Sarnelo CA", "-a"}, &output);
+    nix::nixRunProgram({"certutil", "-L", "-d", "sql:" + store, "-n", "Sarnelo CA", "-a"}, &output);
     certificate_tests::Cert cert = CertFromPem(output);
     return cert ? CertToPem(cert.get()) : std::string();
 }
@@ -270,7 +271,7 @@ TEST_F(BrowserTrustTest, InstallCaCertUsesTheUsersOwnCa) {
     const util::TrustResult result = util::installCACert(user);
     EXPECT_FALSE(result.noCertificate);
     EXPECT_EQ(result.Status(), 0);
-    const std::string ca = ReadText(user.CertificateFolder() + "/ca.pem");
+    const std::string ca = ReadWholeFile(user.CertificateFolder() + "/ca.pem");
     ASSERT_FALSE(ca.empty());
     EXPECT_EQ(StoredPem(home.File(".pki/nssdb")), ca);
 

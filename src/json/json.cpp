@@ -1,4 +1,4 @@
-#include "util/json.h"
+#include "json/json.h"
 
 #include <wx/debug.h>
 

@@ -11,15 +11,17 @@
 #include <filesystem>
 #include <functional>
 
+#include "nix/nix-os.h"
+#include "support/files.h"
 #include "support/temp_dir.h"
 #include "support/test_certificate.h"
-#include "util/certificate.h"
-#include "util/certificate_test_helpers.h"
-#include "util/run_program.h"
+#include "trust/certificate.h"
+#include "trust/certificate_test_helpers.h"
 
 namespace {
 
 using namespace certificate_tests;
+using testing_support::ReadWholeFile;
 using testing_support::TempDir;
 using util::CertificateSet;
 
@@ -48,8 +50,8 @@ TEST_F(CertificateTest, FirstRunCreatesPrivateFilesThatBelongTogether) {
     EXPECT_EQ(ModeOf(FileIn("ca-key.pem")), 0600);
     EXPECT_EQ(ModeOf(FileIn("server.pem")), 0600);
     EXPECT_NE(ModeOf(FileIn("ca.pem")), -1);
-    EXPECT_EQ(set.caPem, ReadText(FileIn("ca.pem")));
-    EXPECT_EQ(set.serverPem, ReadText(FileIn("server.pem")));
+    EXPECT_EQ(set.caPem, ReadWholeFile(FileIn("ca.pem")));
+    EXPECT_EQ(set.serverPem, ReadWholeFile(FileIn("server.pem")));
     // No stray files from the atomic writes.
     for (const auto& entry : std::filesystem::directory_iterator(Folder())) {
         const std::string name = entry.path().filename().string();
@@ -59,7 +61,7 @@ TEST_F(CertificateTest, FirstRunCreatesPrivateFilesThatBelongTogether) {
     }
 
     Cert ca = CertFromPem(set.caPem);
-    Key caKey = KeyFromPem(ReadText(FileIn("ca-key.pem")));
+    Key caKey = KeyFromPem(ReadWholeFile(FileIn("ca-key.pem")));
     Cert server = CertFromPem(set.serverPem);
     Key serverKey = KeyFromPem(set.serverPem);
     ASSERT_TRUE(ca && caKey && server && serverKey);
@@ -144,7 +146,7 @@ TEST_F(CertificateTest, OpensslVerifyAcceptsOnlyTheLoopbackNames) {
     };
     for (const auto& c : cases) {
         std::string output;
-        const int status = util::RunProgram(
+        const int status = nix::nixRunProgram(
             {"openssl", "verify", "-CAfile", FileIn("ca.pem"), c.option, c.name, leaf}, &output);
         EXPECT_EQ(status == 0, c.accepted) << c.option << " " << c.name << ": " << output;
     }
@@ -155,7 +157,7 @@ TEST_F(CertificateTest, OpensslVerifyAcceptsOnlyTheLoopbackNames) {
 TEST_F(CertificateTest, NameConstraintsRefuseLeavesForOtherNames) {
     const CertificateSet set = Ensure(now);
     Cert ca = CertFromPem(set.caPem);
-    Key caKey = KeyFromPem(ReadText(FileIn("ca-key.pem")));
+    Key caKey = KeyFromPem(ReadWholeFile(FileIn("ca-key.pem")));
     ASSERT_TRUE(ca && caKey);
 
     // Inside the constraints (the control that the leaf itself is sound).
@@ -179,7 +181,8 @@ TEST_F(CertificateTest, NameConstraintsRefuseLeavesForOtherNames) {
         const std::string path = dir.Write("outside.pem", CertToPem(leaf.get()));
         std::string output;
         EXPECT_NE(
-            util::RunProgram({"openssl", "verify", "-CAfile", FileIn("ca.pem"), path}, &output), 0)
+            nix::nixRunProgram({"openssl", "verify", "-CAfile", FileIn("ca.pem"), path}, &output),
+            0)
             << c.altNames;
         EXPECT_NE(output.find("permitted"), std::string::npos) << output;
     }
@@ -217,7 +220,7 @@ TEST_F(CertificateTest, DamagedOrExpiringFilesAreRegenerated) {
          0, false},
         {"server.pem key of another certificate",
          [](CertificateTest& t) {
-             std::string pem = ReadText(t.FileIn("server.pem"));
+             std::string pem = ReadWholeFile(t.FileIn("server.pem"));
              Cert cert = CertFromPem(pem);
              Key other(EVP_EC_gen("P-256"));
              std::string mixed = CertToPem(cert.get());
@@ -264,8 +267,8 @@ TEST_F(CertificateTest, DamagedOrExpiringFilesAreRegenerated) {
         EXPECT_TRUE(renewed.renewedServer);
         EXPECT_EQ(renewed.renewedCa, c.newCa);
         EXPECT_EQ(renewed.caPem == first.caPem, !c.newCa);
-        EXPECT_EQ(ReadText(FileIn("ca.pem")), renewed.caPem);
-        EXPECT_EQ(ReadText(FileIn("server.pem")), renewed.serverPem);
+        EXPECT_EQ(ReadWholeFile(FileIn("ca.pem")), renewed.caPem);
+        EXPECT_EQ(ReadWholeFile(FileIn("server.pem")), renewed.serverPem);
         EXPECT_EQ(ModeOf(FileIn("server.pem")), 0600);
         EXPECT_EQ(ModeOf(FileIn("ca-key.pem")), 0600);
 
@@ -312,8 +315,8 @@ TEST_F(CertificateTest, TemporaryCopiesArePrivateAndRemovedByTheirOwner) {
         EXPECT_EQ(std::filesystem::path(serverPath).filename().string().rfind("cert_", 0), 0u);
         EXPECT_EQ(ModeOf(serverPath), 0600);
         EXPECT_EQ(ModeOf(ca.Path()), 0600);
-        EXPECT_EQ(ReadText(serverPath), ReadText(FileIn("server.pem")));
-        EXPECT_EQ(ReadText(ca.Path()), ReadText(FileIn("ca.pem")));
+        EXPECT_EQ(ReadWholeFile(serverPath), ReadWholeFile(FileIn("server.pem")));
+        EXPECT_EQ(ReadWholeFile(ca.Path()), ReadWholeFile(FileIn("ca.pem")));
 
         // Moving hands the file on: only the last owner removes it.
         util::TemporaryFile moved = std::move(server);
@@ -328,7 +331,7 @@ TEST_F(CertificateTest, TemporaryCopiesArePrivateAndRemovedByTheirOwner) {
     util::TemporaryFile one = util::getCertificateFileName(false, Folder(), temp.Path());
     util::TemporaryFile two = util::getCertificateFileName(false, Folder(), temp.Path());
     EXPECT_NE(one.Path(), two.Path());
-    EXPECT_EQ(ReadText(one.Path()), ReadText(two.Path()));
+    EXPECT_EQ(ReadWholeFile(one.Path()), ReadWholeFile(two.Path()));
 }
 
 TEST(CertificateSettings, InstcertVariable) {

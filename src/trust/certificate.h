@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "util/temporary_file.h"
+#include "trust/temporary_file.h"
 
 namespace util {
 

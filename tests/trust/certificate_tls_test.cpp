@@ -12,7 +12,7 @@
 #include "http/context.h"
 #include "http/server.h"
 #include "support/temp_dir.h"
-#include "util/certificate.h"
+#include "trust/certificate.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <set>
 
-#include "util/certificate.h"
-#include "util/run_program.h"
+#include "nix/nix-os.h"
+#include "trust/certificate.h"
 
 namespace util {
 
@@ -64,7 +64,7 @@ std::string Trim(const std::string& text) {
 int RunCertutil(const std::string& store, std::vector<std::string> arguments, std::string* output) {
     std::vector<std::string> argv = {"certutil", "-d", "sql:" + store};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return RunProgram(argv, output);
+    return nix::nixRunProgram(argv, output);
 }
 
 // Replaces any "Sarnelo CA" entry of the database with the certificate in

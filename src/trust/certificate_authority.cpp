@@ -20,7 +20,7 @@
 #include <iterator>
 #include <memory>
 
-#include "util/certificate.h"
+#include "trust/certificate.h"
 
 namespace util {
 

@@ -19,7 +19,6 @@ struct KeyFree {
 using Cert = std::unique_ptr<X509, X509Free>;
 using Key = std::unique_ptr<EVP_PKEY, KeyFree>;
 
-std::string ReadText(const std::string& path);
 // The first certificate / the first private key in a PEM text.
 Cert CertFromPem(const std::string& pem);
 Key KeyFromPem(const std::string& pem);
