@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <mutex>
 
-#include "service/instance.h"
+#include "service/service-private.h"
 
 namespace {
 std::mutex sFolderLock;
