@@ -22,7 +22,7 @@ struct Answer {
     size_t length = 0;
 };
 
-size_t _wtcCollect(char* data, size_t size, size_t count, void* user) {
+size_t CollectAnswer(char* data, size_t size, size_t count, void* user) {
     auto* answer = static_cast<Answer*>(user);
     const size_t bytes = size * count;
     if (answer->length < sizeof answer->head) {
@@ -33,15 +33,15 @@ size_t _wtcCollect(char* data, size_t size, size_t count, void* user) {
     return bytes;
 }
 
-size_t _wtcDiscard(char*, size_t size, size_t count, void*) {
+size_t DiscardAnswer(char*, size_t size, size_t count, void*) {
     return size * count;
 }
 
 // Performs a GET of https://127.0.0.1:<port><path>; returns curl's result.
 // Certificate checks are off only because the peer is always this machine's
 // agent on the loopback address, with its own self-signed certificate.
-CURLcode _wtcLoopbackGet(unsigned port, const char* path, curl_slist* headers,
-                         curl_write_callback sink, void* user) {
+CURLcode LoopbackGet(unsigned port, const char* path, curl_slist* headers, curl_write_callback sink,
+                     void* user) {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 
@@ -81,7 +81,7 @@ bool wtcTestInstance(const INSTANCE* instance) {
         return false;
     }
     Answer answer;
-    const CURLcode rc = _wtcLoopbackGet(instance->sslport, "/ping", nullptr, _wtcCollect, &answer);
+    const CURLcode rc = LoopbackGet(instance->sslport, "/ping", nullptr, CollectAnswer, &answer);
     if (rc != CURLE_OK) {
         wxLogDebug("wtcTestInstance, porta %u: %s", static_cast<unsigned>(instance->sslport),
                    curl_easy_strerror(rc));
@@ -103,7 +103,7 @@ void wtcRestartAll(std::map<int, int>& ports, bool stop) {
             continue;
         }
         const CURLcode rc =
-            _wtcLoopbackGet(static_cast<unsigned>(port), path, headers, _wtcDiscard, nullptr);
+            LoopbackGet(static_cast<unsigned>(port), path, headers, DiscardAnswer, nullptr);
         wxLogDebug("wtcRestartAll, porta %d: %s", port, curl_easy_strerror(rc));
     }
     curl_slist_free_all(headers);

@@ -12,19 +12,19 @@
 
 namespace {
 
-bool _isBlank(char c) {
+bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-std::vector<std::string_view> _splitFields(std::string_view line) {
+std::vector<std::string_view> SplitFields(std::string_view line) {
     std::vector<std::string_view> fields;
     size_t at = 0;
     while (at < line.size()) {
-        while (at < line.size() && _isBlank(line[at])) {
+        while (at < line.size() && IsBlank(line[at])) {
             ++at;
         }
         size_t end = at;
-        while (end < line.size() && !_isBlank(line[end])) {
+        while (end < line.size() && !IsBlank(line[end])) {
             ++end;
         }
         if (end > at) {
@@ -54,7 +54,7 @@ unsigned _getPidFromNetstat(std::string_view output, unsigned short hostPort) {
         if (line.substr(0, 3) != "tcp") {
             continue;
         }
-        const auto fields = _splitFields(line);
+        const auto fields = SplitFields(line);
         if (fields.size() < 7) {
             continue;
         }
