@@ -10,6 +10,7 @@ packages=(
   xvfb xauth xdotool xclip cups cups-bsd cups-client net-tools libnss3-tools
   python3 python3-websockets curl procps locales
   xdg-utils file libx11-dev
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()

@@ -1,12 +1,15 @@
+// Loading, saving, registration and removal of instance records. The
+// instance lock is held only around reading or writing the file: pinging an
+// agent may take a timeout per record, and a hung agent must not keep every
+// other agent of the machine out of the file meanwhile.
 #include "service/instance.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 #include <wx/log.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <cstring>
-#include <vector>
+#include <functional>
 
 #include "service/mutex.h"
 #include "service/ports.h"
@@ -15,138 +18,164 @@
 
 namespace {
 
-// Opens the instance file; O_NOFOLLOW because the folder is shared by every
-// user of the machine. Returns the descriptor or -1 (logged).
-int _wtcOpenInstanceFile(int flags) {
-    const std::string path = _wtcInstancePath(kInstanceFileName);
-    const int fd = ::open(path.c_str(), flags | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0) {
-        wxLogError("Errore %d durante l'apertura del file delle istanze", errno);
-    }
-    return fd;
+using InstanceMap = std::map<unsigned short, INSTANCE>;
+using Milliseconds = std::chrono::milliseconds;
+
+bool SameRecord(const INSTANCE& a, const INSTANCE& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-// Reads the instance file into the map; the caller holds the instance lock.
-// Returns false when the file could not be read.
-bool _wtcReadInstances(std::map<unsigned short, INSTANCE>& instances) {
-    const int fd = _wtcOpenInstanceFile(O_RDONLY);
-    if (fd < 0) {
+bool SameRecords(const InstanceMap& a, const InstanceMap& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](const auto& x, const auto& y) { return SameRecord(x.second, y.second); });
+}
+
+wxString NoLockText(Milliseconds lockWait) {
+    return wxString::Format("blocco delle istanze non ottenuto (attesa massima %ld ms)",
+                            static_cast<long>(lockWait.count()));
+}
+
+// Logs that `what` failed for want of the lock.
+void LogNoLock(const char* what, Milliseconds lockWait) {
+    wxLogError("%s: %s", what, NoLockText(lockWait));
+}
+
+// Reads the file into a fresh map, holding the lock only for the read.
+InstanceLoad ReadLocked(InstanceMap& instances, Milliseconds lockWait) {
+    Mutex lock(kInstanceLockName, lockWait);
+    if (!lock.IsLocked()) {
+        return InstanceLoad::LockUnavailable;
+    }
+    return _wtcReadInstanceFile(instances) ? InstanceLoad::Loaded : InstanceLoad::Unreadable;
+}
+
+// Returns the records of the map, other than the one under ownPort, whose
+// agent does not answer the ping. Called without the lock.
+InstanceMap DeadRecords(const InstanceMap& instances, unsigned short ownPort) {
+    InstanceMap dead;
+    for (const auto& [port, record] : instances) {
+        if (port != ownPort && !wtcTestInstance(&record)) {
+            dead[port] = record;
+        }
+    }
+    return dead;
+}
+
+// Takes the lock, reads the file again, drops the records found dead and
+// applies the change, then writes the result when it differs from the file.
+// A record dead when pinged is dropped only if it is still the same: another
+// agent may have taken its port meanwhile. Returns false when the lock, the
+// read or the write failed (logged as `what` fails); the file is then left.
+bool Rewrite(const InstanceMap& dead, const std::function<void(InstanceMap&)>& change,
+             Milliseconds lockWait, const char* what) {
+    Mutex lock(kInstanceLockName, lockWait);
+    if (!lock.IsLocked()) {
+        LogNoLock(what, lockWait);
         return false;
     }
-    std::vector<char> bytes;
-    char chunk[4096];
-    bool ok = true;
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            wxLogError("Errore %d durante la lettura del file delle istanze", errno);
-            ok = false;
-            break;
-        }
-        if (got == 0) {
-            break;
-        }
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    }
-    ::close(fd);
-    if (!ok) {
+    InstanceMap current;
+    if (!_wtcReadInstanceFile(current)) {
+        wxLogError("%s: file delle istanze non leggibile", what);
         return false;
     }
-    // An incomplete tail (a record cut short) is ignored.
-    for (size_t at = 0; at + sizeof(INSTANCE) <= bytes.size(); at += sizeof(INSTANCE)) {
-        INSTANCE record;
-        std::memcpy(&record, bytes.data() + at, sizeof record);
-        instances[record.sslport] = record;
+    InstanceMap updated = current;
+    for (const auto& [port, record] : dead) {
+        const auto found = updated.find(port);
+        if (found != updated.end() && SameRecord(found->second, record)) {
+            updated.erase(found);
+        }
+    }
+    change(updated);
+    if (SameRecords(updated, current)) {
+        return true;
+    }
+    if (!_wtcWriteInstanceFile(updated)) {
+        wxLogError("%s: file delle istanze non scritto", what);
+        return false;
     }
     return true;
 }
 
-// Writes the whole buffer; returns false on failure with errno set.
-bool _wtcWriteAll(int fd, const void* data, size_t size) {
-    const char* at = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t put = ::write(fd, at, size);
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        if (put <= 0) {
+// Reads the file for registration or removal; false (logged) on failure.
+bool ReadForUpdate(InstanceMap& instances, Milliseconds lockWait, const char* what) {
+    switch (ReadLocked(instances, lockWait)) {
+        case InstanceLoad::Loaded:
+            return true;
+        case InstanceLoad::LockUnavailable:
+            LogNoLock(what, lockWait);
             return false;
-        }
-        at += put;
-        size -= static_cast<size_t>(put);
+        case InstanceLoad::Unreadable:
+            break;
     }
-    return true;
-}
-
-// Rewrites the instance file from the map, dropping agents that do not
-// answer; the caller holds the instance lock.
-void _wtcWriteInstances(std::map<unsigned short, INSTANCE>& instances) {
-    const int fd = _wtcOpenInstanceFile(O_WRONLY | O_TRUNC);
-    if (fd < 0) {
-        return;
-    }
-    for (auto it = instances.begin(); it != instances.end();) {
-        if (it->first != g_sslport && !wtcTestInstance(&it->second)) {
-            it = instances.erase(it);
-            continue;
-        }
-        if (!_wtcWriteAll(fd, &it->second, sizeof(INSTANCE))) {
-            wxLogError("Errore %d durante la scrittura del file delle istanze", errno);
-        }
-        ++it;
-    }
-    if (::close(fd) != 0) {
-        wxLogError("Errore %d durante la scrittura del file delle istanze", errno);
-    }
+    wxLogError("%s: file delle istanze non leggibile", what);
+    return false;
 }
 
 // Returns this agent's record.
-INSTANCE _wtcOwnInstance() {
+INSTANCE OwnInstance(unsigned short port, unsigned short sslport) {
     INSTANCE record{};
     record.pid = static_cast<uint32_t>(::getpid());
     record.sid = getSidFromPid(record.pid);
-    record.port = g_port;
-    record.sslport = g_sslport;
+    record.port = port;
+    record.sslport = sslport;
     std::memcpy(record.version, kInstanceVersion, sizeof record.version);
     return record;
 }
 
 }  // namespace
 
-void wtcLoadInstances(std::map<unsigned short, INSTANCE>& instances) {
-    Mutex lock(kInstanceLockName);
-    _wtcReadInstances(instances);
+InstanceLoad wtcLoadInstances(InstanceMap& instances, Milliseconds lockWait) {
+    InstanceMap loaded;
+    const InstanceLoad result = ReadLocked(loaded, lockWait);
+    if (result == InstanceLoad::LockUnavailable) {
+        wxLogWarning("Elenco delle istanze non letto: %s", NoLockText(lockWait));
+    }
+    if (result == InstanceLoad::Loaded) {
+        for (const auto& [port, record] : loaded) {
+            instances[port] = record;
+        }
+    }
+    return result;
 }
 
-void wtcSaveInstances(std::map<unsigned short, INSTANCE>& instances) {
-    Mutex lock(kInstanceLockName);
-    _wtcWriteInstances(instances);
+bool wtcSaveInstances(InstanceMap& instances, Milliseconds lockWait) {
+    const unsigned short ownPort = g_sslport;
+    for (const auto& [port, record] : DeadRecords(instances, ownPort)) {
+        instances.erase(port);
+    }
+    Mutex lock(kInstanceLockName, lockWait);
+    if (!lock.IsLocked()) {
+        LogNoLock("Salvataggio delle istanze non eseguito", lockWait);
+        return false;
+    }
+    return _wtcWriteInstanceFile(instances);
 }
 
-// Registration and removal read, change and write the file under one hold
-// of the lock: two agents starting together must not overwrite each other.
-// When the file cannot be read nothing is written, so other agents' records
-// are never lost to a failed read.
-void wtcRegisterInstance() {
-    Mutex lock(kInstanceLockName);
-    std::map<unsigned short, INSTANCE> instances;
-    if (!_wtcReadInstances(instances)) {
-        return;
+bool wtcRegisterInstance(Milliseconds lockWait) {
+    // The ports are read once: the listening code set them before.
+    const INSTANCE own = OwnInstance(g_port, g_sslport);
+    const char* what = "Registrazione dell'istanza non eseguita";
+    InstanceMap seen;
+    if (!ReadForUpdate(seen, lockWait, what)) {
+        return false;
     }
-    instances[g_sslport] = _wtcOwnInstance();
-    _wtcWriteInstances(instances);
+    const InstanceMap dead = DeadRecords(seen, own.sslport);
+    return Rewrite(
+        dead, [&own](InstanceMap& instances) { instances[own.sslport] = own; }, lockWait, what);
 }
 
-void wtcUnRegisterInstance() {
-    Mutex lock(kInstanceLockName);
-    std::map<unsigned short, INSTANCE> instances;
-    if (!_wtcReadInstances(instances)) {
-        return;
+bool wtcUnRegisterInstance(Milliseconds lockWait) {
+    const unsigned short ownPort = g_sslport;
+    const char* what = "Rimozione dell'istanza non eseguita";
+    InstanceMap seen;
+    if (!ReadForUpdate(seen, lockWait, what)) {
+        return false;
     }
-    if (instances.erase(g_sslport) != 0) {
-        _wtcWriteInstances(instances);
+    if (seen.count(ownPort) == 0) {
+        return true;
     }
+    const InstanceMap dead = DeadRecords(seen, ownPort);
+    return Rewrite(
+        dead, [ownPort](InstanceMap& instances) { instances.erase(ownPort); }, lockWait, what);
 }

@@ -1,7 +1,13 @@
 // The machine-wide list of running agents: one fixed 24-byte record per
 // agent in the instance file, keyed by the agent's TLS port.
+//
+// Every access to the file happens under the instance lock, which any local
+// process can hold: each operation waits for it at most `lockWait` and then
+// gives up, reporting it. Agents are pinged only while the lock is free.
+// Everything here may run on any thread; nothing touches the user interface.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -30,6 +36,16 @@ inline constexpr char kInstanceLockName[] = "Quorix_Instances";
 inline constexpr char kInstanceFileName[] = "nstncs";
 // Folder of the instance file unless wtcSetInstanceFolder chose another.
 inline constexpr char kDefaultInstanceFolder[] = "/var/tmp/Quorix";
+// How long an operation waits for the instance lock before giving up. The
+// lock is normally held for one read or write of a small file.
+inline constexpr std::chrono::milliseconds kInstanceLockWait{2000};
+
+// What loading the instance file came to.
+enum class InstanceLoad {
+    Loaded,           // the map holds the file's records
+    LockUnavailable,  // the instance lock stayed taken for the whole wait
+    Unreadable,       // the file could not be opened or read (logged)
+};
 
 // Points the instance file and its lock at another folder (tests use a
 // temporary one); an empty text restores the default.
@@ -38,17 +54,31 @@ void wtcSetInstanceFolder(const std::string& folder);
 std::string wtcGetInstanceFolder();
 
 // Adds or replaces this agent's record (getpid(), its session, g_port,
-// g_sslport), dropping records of agents that no longer answer.
-void wtcRegisterInstance();
-// Removes this agent's record (the one under g_sslport) when present.
-void wtcUnRegisterInstance();
+// g_sslport) and drops the records of agents that no longer answer. The
+// records are read under the lock, the other agents pinged with the lock
+// free, and the file read again and written under the lock, so records that
+// others add or remove meanwhile are kept as they are. Returns whether the
+// file now holds the record; a lock not had within lockWait or an unusable
+// file is logged as an error and changes nothing.
+bool wtcRegisterInstance(std::chrono::milliseconds lockWait = kInstanceLockWait);
+// Removes this agent's record (the one under g_sslport), dropping the
+// records of agents that no longer answer the same way as registration. When
+// the file holds no such record nothing is written. Returns whether the file
+// is now without the record; failures as for registration.
+bool wtcUnRegisterInstance(std::chrono::milliseconds lockWait = kInstanceLockWait);
 // Fills the map with the records of the instance file; a later record with
 // the same TLS port replaces an earlier one, an incomplete tail is ignored.
-void wtcLoadInstances(std::map<unsigned short, INSTANCE>& instances);
-// Rewrites the instance file from the map in ascending port order, keeping
-// this agent's record and the records of agents that answer the ping; the
-// dropped records are removed from the map as well.
-void wtcSaveInstances(std::map<unsigned short, INSTANCE>& instances);
+// On failure the map is left as it was.
+InstanceLoad wtcLoadInstances(std::map<unsigned short, INSTANCE>& instances,
+                              std::chrono::milliseconds lockWait = kInstanceLockWait);
+// Removes from the map the records of agents that do not answer the ping
+// (this agent's record, under g_sslport, is kept unasked), then replaces the
+// file's contents with the map in ascending port order. Unlike registration
+// this does not merge with what others wrote meanwhile. Returns false (file
+// unchanged, logged) when the lock was not had within lockWait or the file
+// could not be written.
+bool wtcSaveInstances(std::map<unsigned short, INSTANCE>& instances,
+                      std::chrono::milliseconds lockWait = kInstanceLockWait);
 
 // Whether an agent answers the liveness request on the record's TLS port.
 bool wtcTestInstance(const INSTANCE* instance);

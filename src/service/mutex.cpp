@@ -2,34 +2,77 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <wx/log.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <thread>
 
 #include "service/instance.h"
 #include "service/service-private.h"
 
-Mutex::Mutex(const std::string& name) : m_name(name) {
-    wxLogDebug("Mutex::Mutex - ingresso, name: '%s'", m_name);
+namespace {
 
-    // Read access is enough for flock, so agents of other users can share a
-    // lock file they did not create. O_NOFOLLOW: the folder is shared by
-    // every user, a planted link must not redirect us.
-    const std::string path = _wtcInstancePath(m_name + ".lock");
-    m_fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+// Pauses between attempts: short at first, since the lock is normally held
+// for one read or write of a small file, then longer so that a lock held
+// for good costs little.
+constexpr std::chrono::milliseconds kFirstPause{1};
+constexpr std::chrono::milliseconds kLongestPause{50};
+
+// Opens the lock file; returns the descriptor or -1 with errno set. Read
+// access is enough for flock, so agents of other users can share a lock file
+// they did not create. O_NOFOLLOW and O_NONBLOCK because the folder is shared
+// by every user: a planted link must not redirect the open and a planted FIFO
+// must not block it; only a regular file will do.
+int OpenLockFile(const std::string& path) {
+    const int fd =
+        ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+    if (fd < 0) {
+        return -1;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+Mutex::Mutex(const std::string& name, std::chrono::milliseconds wait) : m_name(name) {
+    wxLogDebug("Mutex::Mutex - ingresso, name: '%s'", m_name);
+    m_fd = OpenLockFile(_wtcInstancePath(m_name + ".lock"));
     if (m_fd < 0) {
         wxLogDebug("Mutex::Mutex - Errore %d in open", errno);
         return;
     }
 
-    int rc;
-    do {
-        rc = ::flock(m_fd, LOCK_EX);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        wxLogDebug("Mutex::Mutex - Errore %d in flock", errno);
-        return;
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    std::chrono::milliseconds pause = kFirstPause;
+    for (;;) {
+        if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
+            break;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno != EWOULDBLOCK) {
+            wxLogDebug("Mutex::Mutex - Errore %d in flock", errno);
+            return;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
+            wxLogDebug("Mutex::Mutex - blocco occupato oltre %ld ms",
+                       static_cast<long>(wait.count()));
+            return;
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+        std::this_thread::sleep_for(std::min(pause, left));
+        pause = std::min(pause * 2, kLongestPause);
     }
     m_locked = true;
     wxLogDebug("Mutex::Mutex - uscita, fd: %d", m_fd);

@@ -1,9 +1,13 @@
-// Declarations the service files share with each other and their tests; not
-// for other callers.
+// Declarations shared by the service's own sources (and its tests and fuzz
+// targets); not part of the service's interface.
 #pragma once
 
+#include <cstddef>
+#include <map>
 #include <string>
 #include <string_view>
+
+#include "service/instance.h"
 
 // Returns the path of a file in the instance folder, creating the folder
 // (0777 less the umask) when it is missing.
@@ -12,3 +16,19 @@ std::string _wtcInstancePath(const std::string& fileName);
 // Returns the process identifier that `netstat -atpn` output gives for the
 // local address 127.x.x.x:hostPort (host byte order), or kNoId.
 unsigned _getPidFromNetstat(std::string_view output, unsigned short hostPort);
+
+// Adds the records held by the bytes of an instance file to the map, each
+// under its TLS port: a later record with the same port replaces an earlier
+// one, an incomplete tail is ignored.
+void _wtcParseInstances(const void* bytes, size_t size,
+                        std::map<unsigned short, INSTANCE>& instances);
+// Returns the bytes of an instance file holding the map's records in
+// ascending port order.
+std::string _wtcFormatInstances(const std::map<unsigned short, INSTANCE>& instances);
+
+// Reads the instance file into the map; the caller holds the instance lock.
+// Returns false (logged) when the file cannot be opened or read.
+bool _wtcReadInstanceFile(std::map<unsigned short, INSTANCE>& instances);
+// Replaces the instance file's contents with the map's records; the caller
+// holds the instance lock. Returns false (logged) on failure.
+bool _wtcWriteInstanceFile(const std::map<unsigned short, INSTANCE>& instances);

@@ -99,12 +99,15 @@ bool Application::OnInit() {
     listening_ = true;
     g_port = agent_->GetPort();
     g_sslport = agent_->GetSslPort();
-    wtcRegisterInstance();
     struct sigaction action {};
     action.sa_handler = OnTerminateSignal;
     sigemptyset(&action.sa_mask);
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    // The instance file's lock is shared by every user of the machine: one who
+    // holds it must not stall start-up, so registration runs on its own thread
+    // (it gives up after a bounded wait).
+    registration_ = std::thread([] { wtcRegisterInstance(); });
     exitTimer_ = std::make_unique<ExitTimer>(this);
     exitTimer_->Start(100);
     return true;
@@ -129,6 +132,9 @@ int Application::OnExit() {
         desk_->Calls().CloseAll();
     }
     if (listening_) {
+        if (registration_.joinable()) {
+            registration_.join();
+        }
         wtcUnRegisterInstance();
     }
     if (agent_) {

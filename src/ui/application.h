@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <memory>
+#include <thread>
 
 #include "trust/temporary_file.h"
 #include "ui/async_call.h"
@@ -76,6 +77,7 @@ class Application : public wxApp {
     wxString name_;
     long number_ = 0;
     bool listening_ = false;
+    std::thread registration_;   // registers the instance, off the main thread
     bool startUpEnded_ = false;  // a maintenance option ended start-up
     bool optionFailed_ = false;
 };

@@ -13,8 +13,9 @@
 
 namespace {
 
-// The body of a discovery answer, or empty for the 400 page.
-wxString Discover(const wtc::Agent& agent, http::Connection* connection, http::Request* request) {
+// The body of a discovery answer, or empty for the 400 page; busy when the
+// instance file's lock could not be had in time (the 503 page).
+wxString Discover(bool& busy, const wtc::Agent& agent, http::Connection* connection, http::Request* request) {
     const wxString& method = request->GetMethod();
     if (method != "GET" && method != "POST") {
         return wxString();
@@ -33,7 +34,10 @@ wxString Discover(const wtc::Agent& agent, http::Connection* connection, http::R
     }
     const unsigned sid = getSidFromPid(pid);
     std::map<unsigned short, INSTANCE> instances;
-    wtcLoadInstances(instances);
+    if (wtcLoadInstances(instances) == InstanceLoad::LockUnavailable) {
+        busy = true;
+        return wxString();
+    }
     for (const auto& [sslport, instance] : instances) {
         if (instance.sid != sid) {
             continue;
@@ -78,7 +82,12 @@ bool Agent::OnRequest(http::Connection* connection, http::Request* request) {
         body = "pong";
         contentType = "text/plain";
     } else if (uri == wtc::kDiscoveryPath) {
-        body = Discover(*this, connection, request);
+        bool busy = false;
+        body = Discover(busy, *this, connection, request);
+        if (busy) {
+            return connection->Send(
+                http::Response(connection, request, http::Status::ServiceUnavailable));
+        }
         contentType = "text/javascript";
     } else if (uri == wtc::kCertificateAcceptedPath) {
         body = "Ora potete usare Quorix tramite connessione SSL";

@@ -11,8 +11,13 @@ bool _wtcIsLocalHost(const wxString& host) {
     const int colon = name.Find(':');
     if (colon != wxNOT_FOUND) {
         const wxString port = name.Mid(static_cast<size_t>(colon) + 1);
-        if (port.empty() || !port.IsNumber()) {
+        if (port.empty()) {
             return false;
+        }
+        for (wxUniChar c : port) {
+            if (c < '0' || c > '9') {
+                return false;  // no sign, no spaces: digits only
+            }
         }
         name = name.Left(static_cast<size_t>(colon));
     }
@@ -59,6 +64,8 @@ wxString _wtcDecodeLocalPath(const wxString& encoded) {
             }
             out += byte;
             i += 2;
+        } else if (in[i] == '\0') {
+            return wxString();
         } else {
             out += in[i];
         }

@@ -4,11 +4,16 @@
 // instance record removed.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <csignal>
+#include <cstdio>
 
 #include <filesystem>
 
 #include "gui/agent_process.h"
 #include "support/test_client.h"
+#include "support/wait.h"
 
 namespace gui_tests {
 namespace {
@@ -72,6 +77,37 @@ TEST_F(AgentLifecycleTest, EndsCleanlyOnSigterm) {
     const pid_t running = agent.pid;
     ASSERT_EQ(kill(running, SIGTERM), 0);
     ExpectCleanEnd(agent.WaitForExit(running));
+}
+
+TEST_F(AgentLifecycleTest, StartUpCompletesWhileAnotherProcessHoldsTheInstanceLock) {
+    const std::string lockFile = agent.instances.File("Quorix_Instances.lock");
+    const std::string holding = agent.temp.File("holding");
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        setpgid(0, 0);
+        execlp("flock", "flock", "-o", lockFile.c_str(), "sh", "-c",
+               ("touch '" + holding + "'; exec sleep 60").c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_TRUE(testing_support::Eventually([&] { return access(holding.c_str(), F_OK) == 0; }));
+    std::remove(holding.c_str());
+    agent.pid = agent.Spawn({});
+    ASSERT_GT(agent.pid, 0);
+    // Serving on the configured ports although it could not register.
+    agent.boundPlain = agent.plainPort;
+    agent.boundTls = agent.tlsPort;
+    ASSERT_TRUE(testing_support::Eventually([&] {
+        TestClient client;
+        return client.Connect(agent.boundPlain, false);
+    }));
+    ExpectServing();
+    // And it still ends on request (its registration gave up meanwhile).
+    const pid_t running = agent.pid;
+    ASSERT_EQ(kill(running, SIGTERM), 0);
+    EXPECT_EQ(agent.WaitForExit(running), 0);
+    kill(-holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
 }
 
 TEST_F(AgentLifecycleTest, TheExitOptionEndsBeforeAnythingStarts) {

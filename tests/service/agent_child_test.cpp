@@ -1,9 +1,12 @@
 // The body of the child agents that the process tests start (see
 // agent_process.h). Outside those tests it skips itself.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -18,22 +21,44 @@
 
 namespace {
 
+// The loop agents take the lock in turn many times over; a wait far longer
+// than any turn keeps a slow (sanitised) run from giving up.
+constexpr std::chrono::seconds kPatientWait{60};
+
 std::string Env(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr ? value : "";
 }
 
+// Another process of the machine that locks the instance lock file with
+// flock directly, as any user can: "lock" tries once without waiting and
+// answers "H" (held) or "busy", "unlock" releases and answers "U".
+void HoldLockOnCommand() {
+    const std::string path = wtcGetInstanceFolder() + "/" + kInstanceLockName + ".lock";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_GE(fd, 0);
+    ChildReport("S");
+    for (std::string command = ChildCommand(); !command.empty(); command = ChildCommand()) {
+        if (command == "lock") {
+            ChildReport(::flock(fd, LOCK_EX | LOCK_NB) == 0 ? "H" : "busy");
+        } else if (command == "unlock") {
+            ChildReport(::flock(fd, LOCK_UN) == 0 ? "U" : "unlock failed");
+        }
+    }
+    ::close(fd);
+}
+
 // Checks the file under the lock and this agent's presence in it.
 void CheckInstances(bool registered, unsigned short keptPort) {
     {
-        Mutex lock(kInstanceLockName);
+        Mutex lock(kInstanceLockName, kPatientWait);
         ASSERT_TRUE(lock.IsLocked());
         struct stat info {};
         ASSERT_EQ(::stat((wtcGetInstanceFolder() + "/" + kInstanceFileName).c_str(), &info), 0);
         ASSERT_EQ(info.st_size % 24, 0) << "a record was torn";
     }
     std::map<unsigned short, INSTANCE> instances;
-    wtcLoadInstances(instances);
+    ASSERT_EQ(wtcLoadInstances(instances, kPatientWait), InstanceLoad::Loaded);
     for (const auto& [port, record] : instances) {
         ASSERT_EQ(port, record.sslport);
         ASSERT_EQ(std::string(record.version, 8), kInstanceVersion);
@@ -60,6 +85,10 @@ TEST(AgentChild, Run) {
         GTEST_SKIP() << "runs only as a child of the instance process tests";
     }
     wtcSetInstanceFolder(Env("QUORIX_TEST_FOLDER"));
+    if (mode == "hold") {
+        HoldLockOnCommand();
+        return;
+    }
     PongServer tls;
     PongServer plain("pong", PongServer::Mode::Plain);
     g_sslport = tls.Port();
@@ -67,11 +96,9 @@ TEST(AgentChild, Run) {
 
     if (mode == "agent") {
         // Registers, then waits: "u" removes the record, end of input leaves it.
-        wtcRegisterInstance();
-        ChildReport("R " + std::to_string(g_sslport));
+        ChildReport(wtcRegisterInstance() ? "R " + std::to_string(g_sslport) : "not registered");
         if (ChildCommand() == "u") {
-            wtcUnRegisterInstance();
-            ChildReport("U");
+            ChildReport(wtcUnRegisterInstance() ? "U" : "not removed");
         }
         return;
     }
@@ -83,17 +110,17 @@ TEST(AgentChild, Run) {
     const auto kept = static_cast<unsigned short>(std::atoi(Env("QUORIX_TEST_KEPT").c_str()));
     ChildReport("S");
     for (int i = 0; i < iterations; ++i) {
-        wtcRegisterInstance();
+        ASSERT_TRUE(wtcRegisterInstance(kPatientWait)) << "at " << i;
         if (i == hold) {
             // Die holding the lock: the parent kills us after this line.
-            Mutex lock(kInstanceLockName);
+            Mutex lock(kInstanceLockName, kPatientWait);
             ChildReport(lock.IsLocked() ? "H" : "not locked");
             ChildCommand();
             return;
         }
         CheckInstances(true, kept);
         CheckInstances(true, kept);
-        wtcUnRegisterInstance();
+        ASSERT_TRUE(wtcUnRegisterInstance(kPatientWait)) << "at " << i;
         CheckInstances(false, kept);
         if (::testing::Test::HasFailure()) {
             ChildReport("failed at " + std::to_string(i));

@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
+#include <future>
 
 #include "instance_fixture.h"
 #include "pong_server.h"
@@ -16,7 +19,7 @@ using InstanceFileTest = InstanceFolderTest;
 
 std::map<unsigned short, INSTANCE> Load() {
     std::map<unsigned short, INSTANCE> instances;
-    wtcLoadInstances(instances);
+    EXPECT_EQ(wtcLoadInstances(instances), InstanceLoad::Loaded);
     return instances;
 }
 
@@ -71,7 +74,7 @@ TEST_F(InstanceFileTest, SaveDropsAgentsThatDoNotAnswer) {
                Bytes(Record(5, alive.Port())));
     std::map<unsigned short, INSTANCE> instances = Load();
     ASSERT_EQ(instances.size(), 4u);
-    wtcSaveInstances(instances);
+    EXPECT_TRUE(wtcSaveInstances(instances));
 
     EXPECT_EQ(instances.count(dead), 0u) << "the map loses the dropped record too";
     const std::vector<INSTANCE> records = ReadRecords();
@@ -91,7 +94,7 @@ TEST_F(InstanceFileTest, RegisterReplacesAndUnregisterRemovesOwnRecord) {
     g_port = ClosedPort();
     WriteBytes(Bytes(Record(99, g_sslport)) + Bytes(Record(5, other.Port())));
 
-    wtcRegisterInstance();
+    EXPECT_TRUE(wtcRegisterInstance());
     auto instances = Load();
     ASSERT_EQ(instances.size(), 2u);
     const INSTANCE& own = instances.at(g_sslport);
@@ -100,30 +103,96 @@ TEST_F(InstanceFileTest, RegisterReplacesAndUnregisterRemovesOwnRecord) {
     EXPECT_EQ(own.port, g_port);
     EXPECT_EQ(std::string(own.version, 8), kInstanceVersion);
 
-    wtcUnRegisterInstance();
+    EXPECT_TRUE(wtcUnRegisterInstance());
     instances = Load();
     ASSERT_EQ(instances.size(), 1u);
     EXPECT_EQ(instances.begin()->first, other.Port());
 
     // Nothing to remove: the file is left as it is (even a torn tail).
     WriteBytes(Bytes(Record(5, other.Port())) + "xy");
-    wtcUnRegisterInstance();
+    EXPECT_TRUE(wtcUnRegisterInstance());
     EXPECT_EQ(ReadBytes().size(), sizeof(INSTANCE) + 2);
 }
 
 // A file that cannot be read must not be replaced by this agent's record
-// alone, and a link planted in the shared folder is never followed.
+// alone, and what other users plant in the shared folder is never followed
+// (a link) and never waited on (a FIFO would block a plain open for good).
 TEST_F(InstanceFileTest, UnusableFileIsLeftAlone) {
     g_sslport = ClosedPort();
     const std::string target = m_folder + "/elsewhere";
     std::ofstream(target) << "precious";
-    ASSERT_EQ(::symlink(target.c_str(), FilePath().c_str()), 0);
-    wtcRegisterInstance();
-    EXPECT_TRUE(Load().empty());
-    EXPECT_EQ(testing_support::ReadWholeFile(target), "precious");
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+    };
+    const Case cases[] = {
+        {"link", [&] { ASSERT_EQ(::symlink(target.c_str(), FilePath().c_str()), 0); }},
+        {"folder", [&] { ASSERT_TRUE(std::filesystem::create_directory(FilePath())); }},
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(FilePath().c_str(), 0666), 0); }},
+    };
+    for (const Case& c : cases) {
+        c.plant();
+        const auto type = std::filesystem::symlink_status(FilePath()).type();
+        EXPECT_FALSE(wtcRegisterInstance()) << c.what;
+        EXPECT_FALSE(wtcUnRegisterInstance()) << c.what;
+        std::map<unsigned short, INSTANCE> instances;
+        EXPECT_EQ(wtcLoadInstances(instances), InstanceLoad::Unreadable) << c.what;
+        EXPECT_TRUE(instances.empty()) << c.what;
+        EXPECT_EQ(std::filesystem::symlink_status(FilePath()).type(), type) << c.what;
+        std::filesystem::remove(FilePath());
+    }
+    std::ifstream in(target);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "precious");
+}
 
-    std::filesystem::remove(FilePath());
-    std::filesystem::create_directory(FilePath());
-    wtcRegisterInstance();
-    EXPECT_TRUE(std::filesystem::is_directory(FilePath()));
+// The same for the lock file: without the lock nothing is read or written.
+TEST_F(InstanceFileTest, UnusableLockFileMeansNoLock) {
+    g_sslport = ClosedPort();
+    WriteBytes(Bytes(Record(5, 5000)));
+    const std::string lockPath = m_folder + "/" + kInstanceLockName + ".lock";
+    ASSERT_EQ(::mkfifo(lockPath.c_str(), 0666), 0);
+    std::map<unsigned short, INSTANCE> instances;
+    EXPECT_EQ(wtcLoadInstances(instances), InstanceLoad::LockUnavailable);
+    EXPECT_TRUE(instances.empty());
+    EXPECT_FALSE(wtcRegisterInstance());
+    EXPECT_EQ(ReadBytes(), Bytes(Record(5, 5000)));
+}
+
+// Registration and removal run on a worker thread while connection threads
+// load the file for discovery: every call succeeds, and every load sees the
+// other agent and at most this agent's own whole record.
+TEST_F(InstanceFileTest, RegistrationOffTheMainThreadAlongsideDiscovery) {
+    constexpr std::chrono::seconds kPatientWait{60};  // contention, not a held lock
+    PongServer other;
+    g_sslport = ClosedPort();
+    g_port = ClosedPort();
+    WriteBytes(Bytes(Record(5, other.Port())));
+    const unsigned short own = g_sslport;
+    const auto pid = static_cast<uint32_t>(::getpid());
+
+    auto worker = std::async(std::launch::async, [&] {
+        int failures = 0;
+        for (int i = 0; i < 10; ++i) {
+            failures += wtcRegisterInstance(kPatientWait) ? 0 : 1;
+            failures += wtcUnRegisterInstance(kPatientWait) ? 0 : 1;
+        }
+        return failures;
+    });
+    auto discover = [&] {
+        int bad = 0;
+        for (int i = 0; i < 50; ++i) {
+            std::map<unsigned short, INSTANCE> instances;
+            const bool loaded = wtcLoadInstances(instances, kPatientWait) == InstanceLoad::Loaded;
+            const auto found = instances.find(own);
+            const bool ownWhole = found == instances.end() || found->second.pid == pid;
+            bad += loaded && instances.count(other.Port()) == 1 && ownWhole ? 0 : 1;
+        }
+        return bad;
+    };
+    auto first = std::async(std::launch::async, discover);
+    auto second = std::async(std::launch::async, discover);
+    EXPECT_EQ(worker.get(), 0);
+    EXPECT_EQ(first.get(), 0);
+    EXPECT_EQ(second.get(), 0);
+    EXPECT_EQ(ReadBytes(), Bytes(Record(5, other.Port())));
 }

@@ -11,6 +11,8 @@
 
 #include <stdexcept>
 
+#include "support/wait.h"
+
 namespace {
 
 // A fresh P-256 key and self-signed certificate for 127.0.0.1.
@@ -90,6 +92,12 @@ std::vector<std::string> PongServer::Requests() {
     return m_requests;
 }
 
+bool PongServer::WaitForConnection() {
+    std::unique_lock<std::mutex> guard(m_lock);
+    return m_acceptedChanged.wait_for(guard, testing_support::kWaitLimit,
+                                      [this] { return m_accepted > 0; });
+}
+
 void PongServer::Run() {
     for (;;) {
         pollfd fds[2] = {{m_listen, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
@@ -103,6 +111,11 @@ void PongServer::Run() {
         if (fd < 0) {
             continue;
         }
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            ++m_accepted;
+        }
+        m_acceptedChanged.notify_all();
         if (m_mode == Mode::Silent) {
             m_held.push_back(fd);
             continue;

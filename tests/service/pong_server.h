@@ -4,6 +4,7 @@
 
 #include <openssl/ssl.h>
 
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -27,6 +28,10 @@ class PongServer {
     unsigned short Port() const { return m_port; }
     // Request heads received so far (request line and header lines).
     std::vector<std::string> Requests();
+    // Waits until a connection has been accepted; false after the test wait
+    // limit. In Silent mode the client then waits for an answer that never
+    // comes.
+    bool WaitForConnection();
 
   private:
     void Run();
@@ -41,6 +46,8 @@ class PongServer {
     std::vector<int> m_held;  // connections kept open in Silent mode
     std::mutex m_lock;
     std::vector<std::string> m_requests;
+    int m_accepted = 0;
+    std::condition_variable m_acceptedChanged;
     std::thread m_thread;
 };
 

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -341,6 +344,30 @@ TEST_F(EndpointsTest, DiscoveryAnswersThePortsOfTheCallersSessionRecord) {
             << c.what;
         EXPECT_EQ(answer.body, c.body) << c.what;
     }
+}
+
+TEST_F(EndpointsTest, DiscoveryAnswers503WhileAnotherProcessHoldsTheInstanceLock) {
+    RegisterThisAgent();
+    const std::string lockFile = dir_.File("instances") + "/" + kInstanceLockName + ".lock";
+    const std::string started = dir_.File("holding");
+    // Another process (of anyone) takes the lock and keeps it.
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        setpgid(0, 0);
+        execlp("flock", "flock", "-o", lockFile.c_str(), "sh", "-c",
+               ("touch '" + started + "'; sleep 30").c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_TRUE(testing_support::Eventually([&] { return std::filesystem::exists(started); }));
+    for (bool tls : {false, true}) {
+        const Answer answer = Get(tls, "/discovery?callback=cb");
+        EXPECT_EQ(answer.statusLine, "HTTP/1.1 503 Service Unavailable") << tls;
+    }
+    kill(-holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    // Free again: the caller's record is found.
+    EXPECT_EQ(Get(false, "/discovery?callback=cb").statusLine, "HTTP/1.1 200 OK");
 }
 
 TEST_F(EndpointsTest, DiscoveryWithoutAUsableRecordOfTheCallersSessionGets400) {
