@@ -140,7 +140,10 @@ InstanceLoad wtcLoadInstances(InstanceMap& instances, Milliseconds lockWait) {
 }
 
 bool wtcSaveInstances(InstanceMap& instances, Milliseconds lockWait) {
-    const unsigned short ownPort = g_sslport;
+    return wtcSaveInstances(instances, g_sslport, lockWait);
+}
+
+bool wtcSaveInstances(InstanceMap& instances, unsigned short ownPort, Milliseconds lockWait) {
     for (const auto& [port, record] : DeadRecords(instances, ownPort)) {
         instances.erase(port);
     }
@@ -153,8 +156,11 @@ bool wtcSaveInstances(InstanceMap& instances, Milliseconds lockWait) {
 }
 
 bool wtcRegisterInstance(Milliseconds lockWait) {
-    // The ports are read once: the listening code set them before.
-    const INSTANCE own = OwnInstance(g_port, g_sslport);
+    return wtcRegisterInstance(g_port, g_sslport, lockWait);
+}
+
+bool wtcRegisterInstance(unsigned short port, unsigned short sslport, Milliseconds lockWait) {
+    const INSTANCE own = OwnInstance(port, sslport);
     const char* what = "Registrazione dell'istanza non eseguita";
     InstanceMap seen;
     if (!ReadForUpdate(seen, lockWait, what)) {
@@ -166,7 +172,10 @@ bool wtcRegisterInstance(Milliseconds lockWait) {
 }
 
 bool wtcUnRegisterInstance(Milliseconds lockWait) {
-    const unsigned short ownPort = g_sslport;
+    return wtcUnRegisterInstance(g_sslport, lockWait);
+}
+
+bool wtcUnRegisterInstance(unsigned short ownPort, Milliseconds lockWait) {
     const char* what = "Rimozione dell'istanza non eseguita";
     InstanceMap seen;
     if (!ReadForUpdate(seen, lockWait, what)) {

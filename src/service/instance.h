@@ -61,11 +61,17 @@ std::string wtcGetInstanceFolder();
 // file now holds the record; a lock not had within lockWait or an unusable
 // file is logged as an error and changes nothing.
 bool wtcRegisterInstance(std::chrono::milliseconds lockWait = kInstanceLockWait);
+// The same for the agent whose servers bound these ports (the core's form:
+// the one above reads the values the program holds).
+bool wtcRegisterInstance(unsigned short port, unsigned short sslport,
+                         std::chrono::milliseconds lockWait = kInstanceLockWait);
 // Removes this agent's record (the one under g_sslport), dropping the
 // records of agents that no longer answer the same way as registration. When
 // the file holds no such record nothing is written. Returns whether the file
 // is now without the record; failures as for registration.
 bool wtcUnRegisterInstance(std::chrono::milliseconds lockWait = kInstanceLockWait);
+bool wtcUnRegisterInstance(unsigned short sslport,
+                           std::chrono::milliseconds lockWait = kInstanceLockWait);
 // Fills the map with the records of the instance file; a later record with
 // the same TLS port replaces an earlier one, an incomplete tail is ignored.
 // On failure the map is left as it was.
@@ -78,6 +84,9 @@ InstanceLoad wtcLoadInstances(std::map<unsigned short, INSTANCE>& instances,
 // unchanged, logged) when the lock was not had within lockWait or the file
 // could not be written.
 bool wtcSaveInstances(std::map<unsigned short, INSTANCE>& instances,
+                      std::chrono::milliseconds lockWait = kInstanceLockWait);
+// The same, keeping the record under ownSslport unasked.
+bool wtcSaveInstances(std::map<unsigned short, INSTANCE>& instances, unsigned short ownSslport,
                       std::chrono::milliseconds lockWait = kInstanceLockWait);
 
 // Whether an agent answers the liveness request on the record's TLS port.

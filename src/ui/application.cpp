@@ -97,6 +97,8 @@ bool Application::OnInit() {
         return false;
     }
     listening_ = true;
+    // The values the program holds (the design's names); the core reads the
+    // agent's own ports.
     g_port = agent_->GetPort();
     g_sslport = agent_->GetSslPort();
     struct sigaction action {};
@@ -107,7 +109,7 @@ bool Application::OnInit() {
     // The instance file's lock is shared by every user of the machine: one who
     // holds it must not stall start-up, so registration runs on its own thread
     // (it gives up after a bounded wait).
-    registration_ = std::thread([] { wtcRegisterInstance(); });
+    registration_ = std::thread([this] { agent_->RegisterInstance(); });
     exitTimer_ = std::make_unique<ExitTimer>(this);
     exitTimer_->Start(100);
     return true;
@@ -135,7 +137,7 @@ int Application::OnExit() {
         if (registration_.joinable()) {
             registration_.join();
         }
-        wtcUnRegisterInstance();
+        agent_->UnregisterInstance();
     }
     if (agent_) {
         agent_->StopListening();

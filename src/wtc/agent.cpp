@@ -114,6 +114,14 @@ void Agent::StopListening() {
     sslContext_.reset();
 }
 
+bool Agent::RegisterInstance() {
+    return wtcRegisterInstance(GetPort(), GetSslPort());
+}
+
+bool Agent::UnregisterInstance() {
+    return wtcUnRegisterInstance(GetSslPort());
+}
+
 void Agent::RequestExit() {
     if (setup_.onExitRequest) {
         setup_.onExitRequest();

@@ -107,6 +107,10 @@ class Agent {
     void AdmitSession(http::Connection* connection, int protocolVersion);
     // Hands the agent's exit request to the program. Any thread.
     void RequestExit();
+    // Adds (removes) this agent's record with its bound ports in the
+    // machine's instance file; false when the file could not be updated.
+    bool RegisterInstance();
+    bool UnregisterInstance();
 
     // The server callbacks.
     bool OnRequest(http::Connection* connection, http::Request* request);

@@ -15,7 +15,8 @@ namespace {
 
 // The body of a discovery answer, or empty for the 400 page; busy when the
 // instance file's lock could not be had in time (the 503 page).
-wxString Discover(bool& busy, const wtc::Agent& agent, http::Connection* connection, http::Request* request) {
+wxString Discover(bool& busy, const wtc::Agent& agent, http::Connection* connection,
+                  http::Request* request) {
     const wxString& method = request->GetMethod();
     if (method != "GET" && method != "POST") {
         return wxString();

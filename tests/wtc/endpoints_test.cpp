@@ -123,11 +123,7 @@ class EndpointsTest : public ::testing::Test {
     unsigned short PortOf(bool tls) const { return harness_->Port(tls); }
     wtc::Agent& Agent() { return *harness_->agent; }
     // Registers this agent's record in the instance file.
-    void RegisterThisAgent() {
-        g_port = Agent().GetPort();
-        g_sslport = Agent().GetSslPort();
-        wtcRegisterInstance();
-    }
+    void RegisterThisAgent() { ASSERT_TRUE(Agent().RegisterInstance()); }
 
     // One request on a fresh connection; the whole answer, parsed.
     Answer Exchange(bool tls, const std::string& request) {
