@@ -37,8 +37,7 @@ wxString MimeTypeFor(const wxString& path) {
 }
 
 const char* PageFor(Connection* connection, Status::StatusCode code) {
-    const Context* context =
-        connection != nullptr ? &connection->GetServer()->GetContext() : nullptr;
+    const Context* context = connection != nullptr ? &connection->GetContext() : nullptr;
     if (code == Status::BadRequest) {
         return context != nullptr ? context->page400 : PAGE400;
     }

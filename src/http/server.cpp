@@ -137,7 +137,10 @@ void Server::AcceptLoop() {
         if (fds[0].revents == 0) {
             continue;
         }
-        const int client = accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC);
+        sockaddr_in peer{};
+        socklen_t peerLength = sizeof peer;
+        const int client =
+            accept4(socket_, reinterpret_cast<sockaddr*>(&peer), &peerLength, SOCK_CLOEXEC);
         if (client < 0) {
             if (errno == EINTR || errno == ECONNABORTED || errno == EAGAIN) {
                 continue;
@@ -145,6 +148,11 @@ void Server::AcceptLoop() {
             break;
         }
         auto* connection = new Connection(this, client, tls_);
+        if (peer.sin_family == AF_INET) {
+            char text[INET_ADDRSTRLEN] = {};
+            inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
+            connection->SetPeer(text, peer.sin_port);
+        }
         {
             std::lock_guard<std::mutex> guard(mutex_);
             connections_.emplace(connection, connection);
