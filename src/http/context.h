@@ -51,6 +51,10 @@ struct Context {
     size_t maxHeadSize = 64 * 1024;
     size_t maxBodySize = 1024 * 1024;
     uint64_t maxMessageSize = 256ULL * 1024 * 1024;
+
+    // Connections served at once; above it a new one is accepted and closed
+    // at once, so that a flood cannot exhaust the process's descriptors.
+    size_t maxConnections = 256;
 };
 
 }  // namespace http

@@ -8,6 +8,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <wx/log.h>
+
 #include <cerrno>
 #include <csignal>
 #include <system_error>
@@ -40,7 +42,8 @@ bool Server::Start(Context* context) {
     context_ = *context;
     stopping_.store(false);
 
-    socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Non-blocking: an accept never waits for a peer that has gone meanwhile.
+    socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (socket_ < 0) {
         return false;
     }
@@ -68,6 +71,7 @@ bool Server::Start(Context* context) {
         Release();
         return false;
     }
+    reserve_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
         Release();
         return false;
@@ -103,6 +107,10 @@ void Server::Release() {
         ::close(socket_);
         socket_ = -1;
     }
+    if (reserve_ >= 0) {
+        ::close(reserve_);
+        reserve_ = -1;
+    }
     for (int& fd : wake_) {
         if (fd >= 0) {
             ::close(fd);
@@ -116,16 +124,59 @@ void Server::Release() {
     boundPort_ = 0;
 }
 
+bool Server::AcceptFailed(int error, int& pauseMs) {
+    switch (error) {
+        case EINTR:
+        case EAGAIN:
+        case ECONNABORTED:
+        case EPROTO:
+        case EPERM:
+            return true;  // that one peer's trouble
+        case EMFILE:
+        case ENFILE:
+        case ENOBUFS:
+        case ENOMEM:
+            break;
+        default:
+            return false;  // the listening socket itself is gone
+    }
+    if (!starved_) {
+        wxLogWarning("Impossibile accettare connessioni (%s): troppe connessioni aperte, riprovo.",
+                     wxSysErrorMsgStr(error));
+        starved_ = true;
+    }
+    // Give up the spare descriptor to take the waiting peer and close it at
+    // once: it learns that it was refused instead of hanging in the backlog.
+    if (reserve_ >= 0) {
+        ::close(reserve_);
+        reserve_ = -1;
+        const int client = accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client >= 0) {
+            ::close(client);
+        }
+        reserve_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    }
+    // Descriptors come back as connections end: wait a little before trying
+    // again instead of spinning on a listening socket that stays readable.
+    pauseMs = 100;
+    return true;
+}
+
 void Server::AcceptLoop() {
+    int pauseMs = -1;
     for (;;) {
-        pollfd fds[2] = {{socket_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0) {
+        // While paused only the wake pipe is watched.
+        pollfd fds[2] = {{wake_[0], POLLIN, 0}, {socket_, POLLIN, 0}};
+        const int watched = pauseMs >= 0 ? 1 : 2;
+        const int ready = poll(fds, watched, pauseMs);
+        pauseMs = -1;
+        if (ready < 0) {
             if (errno == EINTR) {
                 continue;
             }
             break;
         }
-        if (fds[1].revents != 0) {
+        if (fds[0].revents != 0) {
             char drain[64];
             while (read(wake_[0], drain, sizeof drain) > 0) {
             }
@@ -134,7 +185,7 @@ void Server::AcceptLoop() {
                 return;
             }
         }
-        if (fds[0].revents == 0) {
+        if (watched < 2 || fds[1].revents == 0) {
             continue;
         }
         sockaddr_in peer{};
@@ -142,10 +193,15 @@ void Server::AcceptLoop() {
         const int client =
             accept4(socket_, reinterpret_cast<sockaddr*>(&peer), &peerLength, SOCK_CLOEXEC);
         if (client < 0) {
-            if (errno == EINTR || errno == ECONNABORTED || errno == EAGAIN) {
+            if (AcceptFailed(errno, pauseMs)) {
                 continue;
             }
             break;
+        }
+        starved_ = false;
+        if (GetConnectionCount() >= context_.maxConnections) {
+            ::close(client);  // over the limit: the peer sees the end at once
+            continue;
         }
         auto* connection = new Connection(this, client, tls_);
         if (peer.sin_family == AF_INET) {

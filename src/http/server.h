@@ -48,6 +48,8 @@ class Server {
     friend class Connection;
 
     void AcceptLoop();
+    // Handles a failed accept; false when accepting cannot go on.
+    bool AcceptFailed(int error, int& pauseMs);
     // Called on a connection's own thread as its last act.
     void ConnectionEnded(Connection* connection);
     // Joins and deletes connections whose threads have ended.
@@ -60,6 +62,8 @@ class Server {
     unsigned short boundPort_ = 0;
     SSL_CTX* tls_ = nullptr;
     int wake_[2] = {-1, -1};  // wakes the accept thread: ended connections, Stop
+    int reserve_ = -1;        // a spare descriptor, given up to shed a connection at the limit
+    bool starved_ = false;    // accepting is short of descriptors or memory (accept thread only)
     std::atomic<bool> stopping_{false};
     std::thread acceptThread_;
 
