@@ -38,7 +38,8 @@ Connection::Connection(const Context& context, std::unique_ptr<Channel> channel,
     : context_(context),
       server_(server),
       channel_(std::move(channel)),
-      messageLimit_(context.maxMessageSize) {
+      messageLimit_(context.maxMessageSize),
+      idleTimeoutMs_(context.webSocketIdleTimeoutMs) {
     wxASSERT(channel_ != nullptr);
 }
 
@@ -79,22 +80,70 @@ void Connection::Wait() {
     }
 }
 
+namespace {
+
+// A context's time limit as a wait: negative (none) for 0.
+int Limit(int ms) {
+    return ms > 0 ? ms : -1;
+}
+
+}  // namespace
+
+long long Connection::InputDeadline(long long requestStart, long long lastInput) const {
+    const auto after = [](long long start, int ms) { return ms > 0 ? start + ms : -1LL; };
+    if (webSocket_.load()) {
+        return after(lastInput, GetIdleTimeout());
+    }
+    // Part of a request, or still none at all: the request's own limit.
+    if (received_.size() > receivedStart_ || requestsServed_ == 0) {
+        return after(requestStart, context_.requestTimeoutMs);
+    }
+    return after(lastInput, context_.keepAliveTimeoutMs);
+}
+
 void Connection::Entry() {
     std::string reason;
-    bool ok = channel_->Open(-1, reason) == Channel::Opening::Done;
+    const Channel::Opening opening = channel_->Open(Limit(context_.tlsHandshakeTimeoutMs), reason);
+    if (opening == Channel::Opening::TimedOut) {
+        wxLogDebug("Handshake TLS non completato in tempo da %s", peerAddress_);
+    }
+    bool ok = opening == Channel::Opening::Done;
 
     // Left uninitialised: only what a read fills is ever touched.
     const std::unique_ptr<char[]> buffer(new char[kReadSize]);
+    long long requestStart = SteadyNowMs();
+    long long lastInput = requestStart;
     while (ok) {
-        const long n = channel_->Read(buffer.get(), kReadSize, -1);
+        int wait = MillisecondsLeft(InputDeadline(requestStart, lastInput));
+        if (wait == 0) {
+            wxLogDebug("Connessione da %s chiusa: tempo scaduto", peerAddress_);
+            break;
+        }
+        // The WebSocket limit may change meanwhile (SetIdleTimeout): look again soon.
+        if (webSocket_.load() && (wait < 0 || wait > 1000)) {
+            wait = 1000;
+        }
+        const long n = channel_->Read(buffer.get(), kReadSize, wait);
+        if (n == Channel::kTimedOut) {
+            continue;
+        }
         if (n < 0) {
             break;  // a failed read is no end of a request: nothing is answered
         }
         if (n > 0) {
+            lastInput = SteadyNowMs();
+            if (received_.size() == receivedStart_ && requestsServed_ > 0) {
+                requestStart = lastInput;  // the first byte of the next request
+            }
             received_.append(buffer.get(), static_cast<size_t>(n));
         }
+        const size_t served = requestsServed_;
         if (!ProcessInput(n == 0) || n == 0) {
             break;
+        }
+        if (requestsServed_ != served) {
+            requestStart = SteadyNowMs();  // whatever is left starts the next request
+            lastInput = requestStart;
         }
         // Drop consumed bytes once they dominate the buffer.
         if (receivedStart_ > 0 && receivedStart_ * 2 >= received_.size()) {
@@ -134,6 +183,7 @@ bool Connection::ProcessInput(bool eof) {
         switch (scan.state) {
             case RequestScan::Complete:
                 receivedStart_ += scan.consumed;
+                ++requestsServed_;
                 HandleRequest(data, scan.consumed);
                 continue;
             case RequestScan::NeedMore:

@@ -89,6 +89,13 @@ class Connection {
     void SetMessageLimit(uint64_t limit) { messageLimit_.store(limit); }
     uint64_t GetMessageLimit() const { return messageLimit_.load(); }
 
+    // How long this connection may stay a WebSocket receiving nothing (ms; 0:
+    // no limit). Starts at the context's webSocketIdleTimeoutMs; callable from
+    // any thread, before or after the upgrade (a waiting reader sees a new
+    // value within a second).
+    void SetIdleTimeout(int ms) { idleTimeoutMs_.store(ms); }
+    int GetIdleTimeout() const { return idleTimeoutMs_.load(); }
+
     void SetData(std::unique_ptr<ConnectionData> data) { data_ = std::move(data); }
     ConnectionData* GetData() const { return data_.get(); }
 
@@ -114,6 +121,9 @@ class Connection {
     // the connection must end. eof: the peer will send nothing more.
     bool ProcessInput(bool eof);
     FrameParse LoadFrameChecked(Message& message, bool& final);
+    // When the wait for input must end (steady-clock ms, -1 for never), from
+    // when the request being received started and when input last came.
+    long long InputDeadline(long long requestStart, long long lastInput) const;
     void RejectTooLarge();
     void Linger();
 
@@ -132,6 +142,8 @@ class Connection {
     unsigned short peerPort_ = 0;
     std::atomic<bool> webSocket_{false};
     std::atomic<uint64_t> messageLimit_;
+    std::atomic<int> idleTimeoutMs_;
+    size_t requestsServed_ = 0;  // complete requests handled (connection thread only)
 
     std::string received_;  // bytes received and not yet consumed, from receivedStart_
     size_t receivedStart_ = 0;

@@ -55,6 +55,15 @@ struct Context {
     // Connections served at once; above it a new one is accepted and closed
     // at once, so that a flood cannot exhaust the process's descriptors.
     size_t maxConnections = 256;
+
+    // Time limits in milliseconds; 0 switches one off. A connection past one
+    // is closed without an answer.
+    int tlsHandshakeTimeoutMs = 10000;   // the TLS handshake, from the accept
+    int requestTimeoutMs = 10000;        // a request (head and body), from its first byte;
+                                         // the first one from the connection's start
+    int keepAliveTimeoutMs = 60000;      // an HTTP connection waiting for its next request
+    int webSocketIdleTimeoutMs = 60000;  // a WebSocket receiving nothing (per connection:
+                                         // Connection::SetIdleTimeout)
 };
 
 }  // namespace http

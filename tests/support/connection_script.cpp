@@ -36,6 +36,12 @@ ConnectionRun RunConnection(const std::vector<std::string>& chunks, size_t failA
     context.maxMessageSize = messageLimit;
     context.maxHeadSize = 4096;
     context.maxBodySize = 4096;
+    // Memory never waits: no time limit may end a run that a slow machine
+    // happens to stretch.
+    context.tlsHandshakeTimeoutMs = 0;
+    context.requestTimeoutMs = 0;
+    context.keepAliveTimeoutMs = 0;
+    context.webSocketIdleTimeoutMs = 0;
     context.onRequest = [&run](http::Connection* c, http::Request* r) {
         run.events.push_back("request " + r->GetMethod().utf8_string() + " " +
                              r->GetUri().utf8_string());
