@@ -14,6 +14,7 @@
 #include "http/response.h"
 #include "http/server.h"
 #include "http/socket_channel.h"
+#include "http/subprotocol.h"
 #include "http/tls_channel.h"
 
 namespace http {
@@ -237,6 +238,12 @@ bool Connection::HandleRequest(const char* data, size_t length) {
         headers["Sec-WebSocket-Key"].empty() || headers["Sec-WebSocket-Version"].empty()) {
         return Send(Response(this, &request, Status::BadRequest));
     }
+    // Control characters in the offered subprotocols: a crafted request.
+    wxString subprotocol;
+    if (ChooseSubprotocol(headers["Sec-WebSocket-Protocol"], subprotocol) ==
+        SubprotocolChoice::Illegal) {
+        return Send(Response(this, &request, Status::BadRequest));
+    }
     if (context.onConnect && !context.onConnect(this, &request)) {
         return false;
     }
@@ -293,8 +300,10 @@ bool Connection::WebSocketHandshake(Request* request) {
     out.Set("Access-Control-Allow-Origin",
             context.address.empty() ? wxString("http://127.0.0.1") : context.address);
     out.Set("Connection", "Upgrade");
-    const wxString protocol = headers["Sec-WebSocket-Protocol"];
-    if (!protocol.empty()) {
+    // One offered token at most, never the raw list.
+    wxString protocol;
+    if (ChooseSubprotocol(headers["Sec-WebSocket-Protocol"], protocol) ==
+        SubprotocolChoice::Chosen) {
         out.Set("Sec-WebSocket-Protocol", protocol);
     }
     out.Set("Sec-WebSocket-Accept", WebSocketAcceptKey(headers["Sec-WebSocket-Key"]));
