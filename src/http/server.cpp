@@ -57,9 +57,11 @@ bool Server::Start(Context* context) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(context_.port);
+    // A long backlog (the system's maximum): a burst of connections waits
+    // for the accept thread instead of being dropped by the kernel.
     if (inet_pton(AF_INET, context_.address.utf8_str(), &address.sin_addr) != 1 ||
         bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(socket_, 128) != 0) {
+        listen(socket_, SOMAXCONN) != 0) {
         Release();
         return false;
     }

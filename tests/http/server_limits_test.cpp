@@ -186,10 +186,8 @@ TEST(ServerLimitsTest, ConnectionsAboveTheCapAreClosedAtOnce) {
     ASSERT_TRUE(Eventually([&] { return harness.server.GetConnectionCount() == 0; }));
     {
         Flood flood(harness.Port(), kFlood);
-        // The server takes each one, closing those over the cap. (Not all
-        // settle in the child's time: the kernel holds some back while the
-        // closed ones linger in TIME_WAIT.)
-        EXPECT_GT(flood.Connected(), static_cast<int>(cap) * 2);
+        // The server takes each one, closing those over the cap.
+        EXPECT_EQ(flood.Connected(), kFlood);
         ASSERT_TRUE(Eventually([&] { return harness.server.GetConnectionCount() == cap; }));
         EXPECT_FALSE(log.Contains("troppe connessioni aperte"));
         EXPECT_EQ(harness.server.GetConnectionCount(), cap);
