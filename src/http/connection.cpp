@@ -427,8 +427,23 @@ bool Connection::ParseFrame() {
 }
 
 bool Connection::Send(const Response& response) {
-    const std::string wire = response.ToWire();
-    return Write(wire.data(), static_cast<unsigned int>(wire.size()));
+    std::lock_guard<std::mutex> writing(writeMutex_);
+    if (!response.HasFileBody()) {
+        const std::string wire = response.ToWire();
+        return WriteLocked(wire.data(), wire.size());
+    }
+    // A file goes out block by block, never held whole.
+    const std::string head = response.HeadToWire();
+    if (!WriteLocked(head.data(), head.size())) {
+        return false;
+    }
+    if (response.WriteBody(
+            [this](const char* data, size_t length) { return WriteLocked(data, length); })) {
+        return true;
+    }
+    // Cut short: the announced length is broken, nothing after it could be framed.
+    channel_->Shutdown();
+    return false;
 }
 
 bool Connection::Send(const Message& message) {
