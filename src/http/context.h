@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "http/pages.h"
 
@@ -25,6 +26,10 @@ struct Context {
     wxString documentRoot;           // the static-file fallback serves only below it
     wxArrayString defaultDocuments;  // tried in order for the URI "/"
     wxString certificateFile;        // empty: plain; else one PEM with certificate and key
+    // The same PEM text (certificate chain and key) held in memory; used
+    // instead of certificateFile when not empty, so that no key need be
+    // written to disk. The server wipes its copy once loaded.
+    std::string certificatePem;
 
     // A connection's thread has started / is ending (accept thread / connection thread).
     std::function<void(Server*, Connection*)> onOpenConnection;

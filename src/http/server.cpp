@@ -3,7 +3,9 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <openssl/crypto.h>
 #include <openssl/err.h>
+#include <openssl/pem.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include <wx/log.h>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <system_error>
 
@@ -69,7 +72,8 @@ bool Server::Start(Context* context) {
     getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
     boundPort_ = ntohs(address.sin_port);
 
-    if (!context_.certificateFile.empty() && !CreateTlsContext()) {
+    if ((!context_.certificatePem.empty() || !context_.certificateFile.empty()) &&
+        !CreateTlsContext()) {
         Release();
         return false;
     }
@@ -87,15 +91,76 @@ bool Server::Start(Context* context) {
     return true;
 }
 
+namespace {
+
+// Keys are never protected by a passphrase here: refuse to ask for one (the
+// library would otherwise prompt on the terminal).
+int NoPassphrase(char*, int, int, void*) {
+    return 0;
+}
+
+// Loads the certificate, its chain and the private key from PEM text.
+bool UsePem(SSL_CTX* tls, const std::string& pem) {
+    if (pem.size() > INT_MAX) {
+        return false;
+    }
+    const auto length = static_cast<int>(pem.size());
+    BIO* bio = BIO_new_mem_buf(pem.data(), length);
+    X509* certificate =
+        bio != nullptr ? PEM_read_bio_X509_AUX(bio, nullptr, NoPassphrase, nullptr) : nullptr;
+    bool ok = certificate != nullptr && SSL_CTX_use_certificate(tls, certificate) == 1;
+    X509_free(certificate);
+    // The rest of the chain: every further certificate (other blocks are skipped).
+    while (ok) {
+        X509* next = PEM_read_bio_X509(bio, nullptr, NoPassphrase, nullptr);
+        if (next == nullptr) {
+            ERR_clear_error();  // the end of the text
+            break;
+        }
+        if (SSL_CTX_add0_chain_cert(tls, next) != 1) {
+            X509_free(next);
+            ok = false;
+        }
+    }
+    BIO_free(bio);
+    // The key may stand before or after the certificates: read from the start.
+    bio = ok ? BIO_new_mem_buf(pem.data(), length) : nullptr;
+    EVP_PKEY* key =
+        bio != nullptr ? PEM_read_bio_PrivateKey(bio, nullptr, NoPassphrase, nullptr) : nullptr;
+    ok = key != nullptr && SSL_CTX_use_PrivateKey(tls, key) == 1;
+    EVP_PKEY_free(key);
+    BIO_free(bio);
+    return ok;
+}
+
+void Wipe(std::string& secret) {
+    if (!secret.empty()) {
+        OPENSSL_cleanse(secret.data(), secret.size());
+    }
+    secret.clear();
+    secret.shrink_to_fit();
+}
+
+}  // namespace
+
 bool Server::CreateTlsContext() {
     tls_ = SSL_CTX_new(TLS_server_method());
     if (tls_ == nullptr) {
+        Wipe(context_.certificatePem);
         return false;
     }
-    const wxScopedCharBuffer file = context_.certificateFile.fn_str();
-    if (SSL_CTX_use_certificate_chain_file(tls_, file) != 1 ||
-        SSL_CTX_use_PrivateKey_file(tls_, file, SSL_FILETYPE_PEM) != 1 ||
-        SSL_CTX_check_private_key(tls_) != 1 || !ApplyTlsSettings(tls_)) {
+    SSL_CTX_set_default_passwd_cb(tls_, NoPassphrase);
+    bool loaded = false;
+    if (!context_.certificatePem.empty()) {
+        loaded = UsePem(tls_, context_.certificatePem);
+        // The key now lives in the TLS context only.
+        Wipe(context_.certificatePem);
+    } else {
+        const wxScopedCharBuffer file = context_.certificateFile.fn_str();
+        loaded = SSL_CTX_use_certificate_chain_file(tls_, file) == 1 &&
+                 SSL_CTX_use_PrivateKey_file(tls_, file, SSL_FILETYPE_PEM) == 1;
+    }
+    if (!loaded || SSL_CTX_check_private_key(tls_) != 1 || !ApplyTlsSettings(tls_)) {
         ERR_clear_error();
         return false;
     }
@@ -104,6 +169,7 @@ bool Server::CreateTlsContext() {
 }
 
 void Server::Release() {
+    Wipe(context_.certificatePem);
     if (socket_ >= 0) {
         ::shutdown(socket_, SHUT_RDWR);
         ::close(socket_);

@@ -27,7 +27,9 @@ class Server {
     Server& operator=(const Server&) = delete;
 
     // Copies the context, binds, listens, loads the certificate when one is
-    // named and starts accepting. False on any failure (nothing is left open).
+    // given (certificatePem, else certificateFile; the server's copy of the
+    // PEM text is wiped once loaded) and starts accepting. False on any
+    // failure (nothing is left open).
     bool Start(Context* context);
     // Closes every connection and waits for its thread, then stops accepting.
     // Callbacks do not report this as a server error. Always true.
