@@ -105,6 +105,9 @@ long long Connection::InputDeadline(long long requestStart, long long lastInput)
 void Connection::Entry() {
     std::string reason;
     const Channel::Opening opening = channel_->Open(Limit(context_.tlsHandshakeTimeoutMs), reason);
+    if (opening == Channel::Opening::Rejected && context_.onTlsRejected) {
+        context_.onTlsRejected(this, wxString::FromUTF8(reason));
+    }
     if (opening == Channel::Opening::TimedOut) {
         wxLogDebug("Handshake TLS non completato in tempo da %s", peerAddress_);
     }

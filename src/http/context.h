@@ -44,6 +44,10 @@ struct Context {
     std::function<void(Connection*, Message*)> onMessage;
     // A connection that was in WebSocket mode is ending.
     std::function<void(Connection*)> onClose;
+    // The peer refused our certificate during the TLS handshake (a browser
+    // that does not trust it); reason is the alert as the TLS library names
+    // it. Once per refused handshake, on the connection's thread.
+    std::function<void(Connection*, const wxString& reason)> onTlsRejected;
     // Accepting failed while the server was not being stopped.
     std::function<void(Server*)> onServerError;
 

@@ -1,5 +1,9 @@
 // TLS specifics: the certificate and key given as PEM text in memory, and
 // peers that refuse our certificate.
+#include <mutex>
+#include <string>
+#include <vector>
+
 #include "http/server_harness.h"
 #include "support/tls_probe.h"
 
@@ -61,6 +65,52 @@ TEST(ServerTlsTest, BadPemInMemoryFailsStart) {
         EXPECT_FALSE(server.IsListening());
         EXPECT_TRUE(server.GetContext().certificatePem.empty());
     }
+}
+
+TEST(ServerTlsTest, PeerRefusingTheCertificateIsReportedOncePerHandshake) {
+    ServerHarness harness(true);
+    harness.context.onRequest = AnswerToEveryRequest;
+    std::mutex lock;
+    std::vector<std::string> reasons;
+    harness.context.onTlsRejected = [&](http::Connection*, const wxString& reason) {
+        std::lock_guard<std::mutex> guard(lock);
+        reasons.push_back(reason.utf8_string());
+    };
+    ASSERT_TRUE(harness.Start());
+    const auto rejections = [&] {
+        std::lock_guard<std::mutex> guard(lock);
+        return reasons.size();
+    };
+    int connections = 0;
+    // A client that trusts nothing refuses the certificate, twice.
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        EXPECT_FALSE(VerifyingHandshake(harness.Port(), ""));
+        ASSERT_TRUE(harness.ended.WaitFor(++connections));
+        EXPECT_EQ(rejections(), static_cast<size_t>(attempt));
+    }
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        for (const std::string& reason : reasons) {
+            EXPECT_NE(reason.find("alert"), std::string::npos) << reason;
+        }
+    }
+    // Failures of other kinds, and a trusting client, are not refusals.
+    {
+        TestClient plain;
+        ASSERT_TRUE(plain.Connect(harness.Port(), false));
+        ASSERT_TRUE(plain.SendRaw("GET / HTTP/1.1\r\nHost: h\r\n\r\n"));
+        EXPECT_TRUE(plain.WaitClosed());
+    }
+    ASSERT_TRUE(harness.ended.WaitFor(++connections));
+    {
+        TestClient gone;
+        ASSERT_TRUE(gone.Connect(harness.Port(), false));
+        ASSERT_TRUE(gone.SendRaw(std::string("\x16\x03\x01\x02\x00\x01", 6)));
+    }
+    ASSERT_TRUE(harness.ended.WaitFor(++connections));
+    EXPECT_TRUE(VerifyingHandshake(harness.Port(), ReadFile(harness.certificate)));
+    ASSERT_TRUE(harness.ended.WaitFor(++connections));
+    EXPECT_EQ(rejections(), 2u);
 }
 
 }  // namespace
