@@ -65,6 +65,11 @@ struct Context {
     // at once, so that a flood cannot exhaust the process's descriptors.
     size_t maxConnections = 256;
 
+    // Serve only peers of the same user: right after accept, before any byte
+    // is read, a loopback peer whose socket belongs to another uid than ours
+    // (or root's), or whose owner cannot be found, is closed at once.
+    bool sameUserOnly = false;
+
     // Time limits in milliseconds; 0 switches one off. A connection past one
     // is closed without an answer.
     int tlsHandshakeTimeoutMs = 10000;   // the TLS handshake, from the accept

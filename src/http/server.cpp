@@ -15,9 +15,11 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <optional>
 #include <system_error>
 
 #include "http/connection.h"
+#include "http/peer_credentials.h"
 #include "http/tls_settings.h"
 
 namespace http {
@@ -139,6 +141,26 @@ void Wipe(std::string& secret) {
     }
     secret.clear();
     secret.shrink_to_fit();
+}
+
+// Whether the peer socket belongs to our own user (or root).
+bool IsSameUser(int client, const sockaddr_in& peer) {
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    std::optional<uid_t> owner;
+    if (peer.sin_family == AF_INET &&
+        getsockname(client, reinterpret_cast<sockaddr*>(&local), &length) == 0) {
+        owner = PeerSocketOwner(peer, local);
+    }
+    if (owner && (*owner == geteuid() || *owner == 0)) {
+        return true;
+    }
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
+    wxLogDebug("Connessione da %s:%u rifiutata: %s", text, ntohs(peer.sin_port),
+               owner ? wxString::Format("appartiene all'utente %u", static_cast<unsigned>(*owner))
+                     : wxString("proprietario sconosciuto"));
+    return false;
 }
 
 }  // namespace
@@ -269,6 +291,10 @@ void Server::AcceptLoop() {
         starved_ = false;
         if (GetConnectionCount() >= context_.maxConnections) {
             ::close(client);  // over the limit: the peer sees the end at once
+            continue;
+        }
+        if (context_.sameUserOnly && !IsSameUser(client, peer)) {
+            ::close(client);
             continue;
         }
         auto* connection = new Connection(this, client, tls_);
