@@ -40,25 +40,39 @@ TEST(ServerFileTest, FileOfQuarterGibibyteIsStreamedWithoutHoldingIt) {
     ASSERT_EQ(truncate(path.c_str(), kSize), 0);  // sparse: no disk space used
     ASSERT_TRUE(harness.Start());
 
+    // A bare socket read into one fixed buffer: the client side allocates
+    // nothing while the body streams (a sanitizer's quarantine would
+    // otherwise count freed client buffers as growth).
     TestClient client;
     ASSERT_TRUE(harness.Connect(client));
     const bool peakReset = ResetPeakRss();
     const long before = StatusKiB("VmRSS");
     ASSERT_GT(before, 0);
     ASSERT_TRUE(client.SendRaw("GET /big.bin HTTP/1.1\r\nHost: h\r\n\r\n"));
-    const std::string head = client.ReadHead();
-    ASSERT_NE(head.find("\r\nContent-Length: 268435456\r\n"), std::string::npos) << head;
-
-    // Read and drop the body here, in small blocks, sampling the resident size.
+    static char buffer[64 * 1024];
+    std::string head;
+    long long received = 0;  // body bytes
     long peak = before;
-    long long received = 0;
-    std::string block;
+    long long sampled = 0;
     while (received < kSize) {
-        block =
-            client.ReadExactly(static_cast<size_t>(std::min<long long>(kSize - received, 1 << 20)));
-        ASSERT_FALSE(block.empty()) << "ended after " << received;
-        received += static_cast<long long>(block.size());
-        if (received % (16 << 20) == 0) {
+        const ssize_t n = recv(client.Socket(), buffer, sizeof buffer, 0);
+        ASSERT_GT(n, 0) << "ended after " << received;
+        size_t body = static_cast<size_t>(n);
+        if (head.find("\r\n\r\n") == std::string::npos) {
+            const size_t known = head.size();
+            head.append(buffer, static_cast<size_t>(n));
+            const size_t end = head.find("\r\n\r\n");
+            if (end == std::string::npos) {
+                continue;
+            }
+            body = head.size() - (end + 4);
+            head.resize(end + 4);
+            ASSERT_LE(end + 4, known + static_cast<size_t>(n));
+            ASSERT_NE(head.find("\r\nContent-Length: 268435456\r\n"), std::string::npos) << head;
+        }
+        received += static_cast<long long>(body);
+        if (received - sampled >= (16 << 20)) {
+            sampled = received;
             peak = std::max(peak, StatusKiB("VmRSS"));
         }
     }
