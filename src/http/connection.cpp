@@ -1,80 +1,73 @@
 #include "http/connection.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <openssl/err.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 
-#include <cerrno>
-#include <chrono>
 #include <climits>
 #include <vector>
 
 #include "http/accept_key.h"
+#include "http/context.h"
+#include "http/deadline.h"
 #include "http/request.h"
 #include "http/request_framing.h"
 #include "http/response.h"
 #include "http/server.h"
+#include "http/socket_channel.h"
+#include "http/subprotocol.h"
+#include "http/tls_channel.h"
 
 namespace http {
 
+namespace {
+
+std::unique_ptr<Channel> SocketChannelFor(int socket, SSL_CTX* tls) {
+    if (tls != nullptr) {
+        return std::make_unique<TlsChannel>(socket, tls);
+    }
+    return std::make_unique<SocketChannel>(socket);
+}
+
+}  // namespace
+
 Connection::Connection(Server* server, int socket, SSL_CTX* tls)
-    : server_(server),
-      tlsContext_(tls),
-      socket_(socket),
-      messageLimit_(server->GetContext().maxMessageSize) {
-    wxASSERT(server != nullptr && socket >= 0);
+    : Connection(server->GetContext(), SocketChannelFor(socket, tls), server) {
+    wxASSERT(socket >= 0);
+}
+
+Connection::Connection(const Context& context, std::unique_ptr<Channel> channel, Server* server)
+    : context_(context),
+      server_(server),
+      channel_(std::move(channel)),
+      messageLimit_(context.maxMessageSize),
+      idleTimeoutMs_(context.webSocketIdleTimeoutMs) {
+    wxASSERT(channel_ != nullptr);
 }
 
 Connection::~Connection() {
     Wait();
-    CloseSocket();
-    if (ssl_ != nullptr) {
-        SSL_free(ssl_);
-    }
+    CloseChannel();
 }
 
 bool Connection::IsOpen() const {
-    std::lock_guard<std::mutex> guard(stateMutex_);
-    return socket_ >= 0 && !shutDown_;
+    return channel_->IsOpen();
 }
 
 bool Connection::PeerGone() const {
-    std::lock_guard<std::mutex> guard(stateMutex_);
-    if (socket_ < 0 || shutDown_) {
-        return true;
-    }
-    pollfd fd{socket_, POLLRDHUP, 0};
-    return ::poll(&fd, 1, 0) > 0 && (fd.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+    return channel_->PeerGone();
 }
 
 bool Connection::Close() {
-    std::lock_guard<std::mutex> guard(stateMutex_);
-    if (socket_ >= 0 && !shutDown_) {
-        // Only shut down here: the descriptor is closed by the connection's
-        // own thread, so no other thread can ever use a reused number.
-        ::shutdown(socket_, SHUT_RDWR);
-        shutDown_ = true;
-    }
+    // Only shut down here: the descriptor is closed by the connection's own
+    // thread, so no other thread can ever use a reused number.
+    channel_->Shutdown();
     return true;
 }
 
-void Connection::CloseSocket() {
+void Connection::CloseChannel() {
+    channel_->Shutdown();
     std::lock_guard<std::mutex> writing(writeMutex_);
-    std::lock_guard<std::mutex> guard(stateMutex_);
-    if (socket_ >= 0) {
-        if (!shutDown_) {
-            ::shutdown(socket_, SHUT_RDWR);
-        }
-        ::close(socket_);
-        socket_ = -1;
-        shutDown_ = true;
-    }
+    channel_->Close();
 }
 
 bool Connection::Run() {
@@ -92,40 +85,73 @@ void Connection::Wait() {
     }
 }
 
+namespace {
+
+// A context's time limit as a wait: negative (none) for 0.
+int Limit(int ms) {
+    return ms > 0 ? ms : -1;
+}
+
+}  // namespace
+
+long long Connection::InputDeadline(long long requestStart, long long lastInput) const {
+    const auto after = [](long long start, int ms) { return ms > 0 ? start + ms : -1LL; };
+    if (webSocket_.load()) {
+        return after(lastInput, GetIdleTimeout());
+    }
+    // Part of a request, or still none at all: the request's own limit.
+    if (received_.size() > receivedStart_ || requestsServed_ == 0) {
+        return after(requestStart, context_.requestTimeoutMs);
+    }
+    return after(lastInput, context_.keepAliveTimeoutMs);
+}
+
 void Connection::Entry() {
-    const Context& context = server_->GetContext();
-    bool ok = true;
-    if (tlsContext_ != nullptr) {
-        // Non-blocking, so that the reader never holds the TLS session while
-        // it waits and writers from other threads can always get in.
-        ssl_ = SSL_new(tlsContext_);
-        if (ssl_ == nullptr || SSL_set_fd(ssl_, socket_) != 1 ||
-            fcntl(socket_, F_SETFL, fcntl(socket_, F_GETFL) | O_NONBLOCK) != 0) {
-            wxLogError("Errore creazione SSL - socket: %d", socket_);
-            ok = false;
-        } else {
-            SSL_set_accept_state(ssl_);
-        }
+    std::string reason;
+    const Channel::Opening opening = channel_->Open(Limit(context_.tlsHandshakeTimeoutMs), reason);
+    if (opening == Channel::Opening::Rejected && context_.onTlsRejected) {
+        context_.onTlsRejected(this, wxString::FromUTF8(reason));
     }
-
-    sockaddr_in peer{};
-    socklen_t peerLength = sizeof peer;
-    if (getpeername(socket_, reinterpret_cast<sockaddr*>(&peer), &peerLength) == 0 &&
-        peer.sin_family == AF_INET) {
-        char text[INET_ADDRSTRLEN] = {};
-        inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
-        peerAddress_ = text;
-        peerPort_ = peer.sin_port;
+    if (opening == Channel::Opening::TimedOut) {
+        wxLogDebug("Handshake TLS non completato in tempo da %s", peerAddress_);
     }
+    bool ok = opening == Channel::Opening::Done;
 
-    std::vector<char> buffer(kReadSize);
+    // Left uninitialised: only what a read fills is ever touched.
+    const std::unique_ptr<char[]> buffer(new char[kReadSize]);
+    long long requestStart = SteadyNowMs();
+    long long lastInput = requestStart;
     while (ok) {
-        const int n = ReadSome(buffer.data(), static_cast<int>(buffer.size()));
-        if (n > 0) {
-            received_.append(buffer.data(), static_cast<size_t>(n));
-        }
-        if (!ProcessInput(n <= 0) || n <= 0) {
+        int wait = MillisecondsLeft(InputDeadline(requestStart, lastInput));
+        if (wait == 0) {
+            wxLogDebug("Connessione da %s chiusa: tempo scaduto", peerAddress_);
             break;
+        }
+        // The WebSocket limit may change meanwhile (SetIdleTimeout): look again soon.
+        if (webSocket_.load() && (wait < 0 || wait > 1000)) {
+            wait = 1000;
+        }
+        const long n = channel_->Read(buffer.get(), kReadSize, wait);
+        if (n == Channel::kTimedOut) {
+            continue;
+        }
+        if (n < 0) {
+            break;  // a failed read is no end of a request: nothing is answered
+        }
+        if (n > 0) {
+            lastInput = SteadyNowMs();
+            if (received_.size() == receivedStart_ && requestsServed_ > 0) {
+                requestStart = lastInput;  // the first byte of the next request
+            }
+            received_.append(buffer.get(), static_cast<size_t>(n));
+        }
+        const size_t served = requestsServed_;
+        if (!ProcessInput(n == 0) || n == 0) {
+            break;
+        }
+        if (requestsServed_ != served) {
+            requestStart = SteadyNowMs();  // whatever is left starts the next request
+            lastInput = requestStart;
         }
         // Drop consumed bytes once they dominate the buffer.
         if (receivedStart_ > 0 && receivedStart_ * 2 >= received_.size()) {
@@ -134,18 +160,20 @@ void Connection::Entry() {
         }
     }
 
-    CloseSocket();
-    if (webSocket_.load() && context.onClose) {
-        context.onClose(this);
+    CloseChannel();
+    if (webSocket_.load() && context_.onClose) {
+        context_.onClose(this);
     }
-    if (context.onCloseConnection) {
-        context.onCloseConnection(server_, this);
+    if (context_.onCloseConnection) {
+        context_.onCloseConnection(server_, this);
     }
-    server_->ConnectionEnded(this);
+    if (server_ != nullptr) {
+        server_->ConnectionEnded(this);
+    }
 }
 
 bool Connection::ProcessInput(bool eof) {
-    const Context& context = server_->GetContext();
+    const Context& context = context_;
     for (;;) {
         if (!IsOpen()) {
             return false;
@@ -163,6 +191,7 @@ bool Connection::ProcessInput(bool eof) {
         switch (scan.state) {
             case RequestScan::Complete:
                 receivedStart_ += scan.consumed;
+                ++requestsServed_;
                 HandleRequest(data, scan.consumed);
                 continue;
             case RequestScan::NeedMore:
@@ -173,7 +202,9 @@ bool Connection::ProcessInput(bool eof) {
                 }
                 return true;
             case RequestScan::Garbage:
-                HandleUnparsable(data, available);
+                // Not parsed: the answer must not depend on how much of the
+                // garbage happened to arrive with its first byte.
+                HandleUnparsable(data, 0);
                 Linger();
                 return false;
             case RequestScan::TooLarge: {
@@ -189,7 +220,7 @@ bool Connection::ProcessInput(bool eof) {
 bool Connection::HandleUnparsable(const char* data, size_t length) {
     Request request(this);
     request.Parse(data, static_cast<unsigned int>(std::min<size_t>(length, UINT_MAX)));
-    const Context& context = server_->GetContext();
+    const Context& context = context_;
     if (context.onRequest && context.onRequest(this, &request)) {
         return true;
     }
@@ -197,7 +228,7 @@ bool Connection::HandleUnparsable(const char* data, size_t length) {
 }
 
 bool Connection::HandleRequest(const char* data, size_t length) {
-    const Context& context = server_->GetContext();
+    const Context& context = context_;
     Request request(this);
     request.Parse(data, static_cast<unsigned int>(length));
     if (request.GetMethod() != "GET") {
@@ -214,6 +245,12 @@ bool Connection::HandleRequest(const char* data, size_t length) {
         headers["Sec-WebSocket-Key"].empty() || headers["Sec-WebSocket-Version"].empty()) {
         return Send(Response(this, &request, Status::BadRequest));
     }
+    // Control characters in the offered subprotocols: a crafted request.
+    wxString subprotocol;
+    if (ChooseSubprotocol(headers["Sec-WebSocket-Protocol"], subprotocol) ==
+        SubprotocolChoice::Illegal) {
+        return Send(Response(this, &request, Status::BadRequest));
+    }
     if (context.onConnect && !context.onConnect(this, &request)) {
         return false;
     }
@@ -223,7 +260,7 @@ bool Connection::HandleRequest(const char* data, size_t length) {
 bool Connection::ServeFile(Request* request) {
     // Only files below the document root are served: the URI is always taken
     // relative to it, and the resolved path (links followed) must stay inside.
-    const Context& context = server_->GetContext();
+    const Context& context = context_;
     wxString uri = request->GetUri();
     wxString root = context.documentRoot;
     std::vector<char> resolved(PATH_MAX + 1);
@@ -257,7 +294,7 @@ bool Connection::ServeFile(Request* request) {
 }
 
 bool Connection::WebSocketHandshake(Request* request) {
-    const Context& context = server_->GetContext();
+    const Context& context = context_;
     const Headers& headers = request->GetHeaders();
     if (headers["Sec-WebSocket-Version"] != "13") {
         return Send(Response(this, request, Status::UpgradeRequired));
@@ -270,8 +307,10 @@ bool Connection::WebSocketHandshake(Request* request) {
     out.Set("Access-Control-Allow-Origin",
             context.address.empty() ? wxString("http://127.0.0.1") : context.address);
     out.Set("Connection", "Upgrade");
-    const wxString protocol = headers["Sec-WebSocket-Protocol"];
-    if (!protocol.empty()) {
+    // One offered token at most, never the raw list.
+    wxString protocol;
+    if (ChooseSubprotocol(headers["Sec-WebSocket-Protocol"], protocol) ==
+        SubprotocolChoice::Chosen) {
         out.Set("Sec-WebSocket-Protocol", protocol);
     }
     out.Set("Sec-WebSocket-Accept", WebSocketAcceptKey(headers["Sec-WebSocket-Key"]));
@@ -327,34 +366,32 @@ void Connection::Linger() {
     // Closing with unread input makes the kernel send a reset, which can
     // destroy the answer before the peer reads it: end our side, then drain
     // what the peer still sends for a bounded time and amount.
-    {
-        std::lock_guard<std::mutex> guard(stateMutex_);
-        if (socket_ < 0 || shutDown_) {
-            return;
-        }
-        ::shutdown(socket_, SHUT_WR);
+    if (!channel_->IsOpen()) {
+        return;
     }
+    channel_->ShutdownWrite();
     constexpr size_t kMaxDrain = 64u * 1024 * 1024;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const long long deadline = DeadlineAfter(5000);
     std::vector<char> sink(64 * 1024);
     size_t drained = 0;
     while (drained < kMaxDrain) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0 || !WaitSocket(POLLIN, static_cast<int>(left.count()))) {
+        const int left = MillisecondsLeft(deadline);
+        const long n =
+            left > 0 ? channel_->Read(sink.data(), sink.size(), left) : Channel::kTimedOut;
+        if (n <= 0) {
             break;
         }
-        const ssize_t n = recv(socket_, sink.data(), sink.size(), MSG_DONTWAIT);
-        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
-            break;
-        }
-        drained += n > 0 ? static_cast<size_t>(n) : 0;
+        drained += static_cast<size_t>(n);
     }
 }
 
 bool Connection::ParseFrame() {
-    const Context& context = server_->GetContext();
+    const Context& context = context_;
     for (;;) {
+        // Nothing more is delivered once the connection was closed.
+        if (!IsOpen()) {
+            return false;
+        }
         Message message(Message::Binary);
         bool final = false;
         switch (LoadFrameChecked(message, final)) {
@@ -397,8 +434,23 @@ bool Connection::ParseFrame() {
 }
 
 bool Connection::Send(const Response& response) {
-    const std::string wire = response.ToWire();
-    return Write(wire.data(), static_cast<unsigned int>(wire.size()));
+    std::lock_guard<std::mutex> writing(writeMutex_);
+    if (!response.HasFileBody()) {
+        const std::string wire = response.ToWire();
+        return WriteLocked(wire.data(), wire.size());
+    }
+    // A file goes out block by block, never held whole.
+    const std::string head = response.HeadToWire();
+    if (!WriteLocked(head.data(), head.size())) {
+        return false;
+    }
+    if (response.WriteBody(
+            [this](const char* data, size_t length) { return WriteLocked(data, length); })) {
+        return true;
+    }
+    // Cut short: the announced length is broken, nothing after it could be framed.
+    channel_->Shutdown();
+    return false;
 }
 
 bool Connection::Send(const Message& message) {
@@ -409,125 +461,28 @@ bool Connection::Send(const Message& message) {
 
 int Connection::Read(wxMemoryBuffer& buffer) {
     std::vector<char> block(kReadSize);
-    const int n = ReadSome(block.data(), static_cast<int>(block.size()));
+    const long n = channel_->Read(block.data(), block.size(), -1);
     if (n > 0) {
         buffer.AppendData(block.data(), static_cast<size_t>(n));
     }
-    return n;
+    return static_cast<int>(n);
 }
 
-bool Connection::WaitSocket(short events, int timeoutMs) const {
-    pollfd fd{socket_, events, 0};
-    for (;;) {
-        const int r = poll(&fd, 1, timeoutMs);
-        if (r >= 0) {
-            return true;
-        }
-        if (errno != EINTR) {
-            return false;
-        }
+bool Connection::WriteLocked(const char* data, size_t length) {
+    if (!channel_->IsOpen()) {
+        return false;
     }
-}
-
-int Connection::ReadSome(char* buffer, int capacity) {
-    if (ssl_ == nullptr) {
-        for (;;) {
-            const ssize_t n = recv(socket_, buffer, static_cast<size_t>(capacity), 0);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            return static_cast<int>(n);
-        }
+    if (length == 0 || channel_->Write(data, length)) {
+        return true;
     }
-    for (;;) {
-        short wanted = POLLIN;
-        {
-            std::lock_guard<std::mutex> guard(sslMutex_);
-            ERR_clear_error();
-            const int n = SSL_read(ssl_, buffer, capacity);
-            if (n > 0) {
-                return n;
-            }
-            switch (SSL_get_error(ssl_, n)) {
-                case SSL_ERROR_WANT_READ:
-                    wanted = POLLIN;
-                    break;
-                case SSL_ERROR_WANT_WRITE:
-                    wanted = POLLOUT;
-                    break;
-                case SSL_ERROR_ZERO_RETURN:
-                    return 0;
-                default:
-                    if (IsOpen()) {
-                        wxLogDebug("Errore SSL durante la ricezione: %s",
-                                   ERR_reason_error_string(ERR_peek_error()));
-                    }
-                    return -1;
-            }
-        }
-        if (!IsOpen() || !WaitSocket(wanted, -1)) {
-            return -1;
-        }
-    }
-}
-
-bool Connection::WritePlain(const char* data, size_t length) {
-    size_t sent = 0;
-    while (sent < length) {
-        const ssize_t n = send(socket_, data + sent, length - sent, MSG_NOSIGNAL);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        sent += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-bool Connection::WriteTls(const char* data, size_t length) {
-    size_t sent = 0;
-    while (sent < length) {
-        short wanted = POLLOUT;
-        {
-            std::lock_guard<std::mutex> guard(sslMutex_);
-            ERR_clear_error();
-            const int chunk = static_cast<int>(std::min<size_t>(length - sent, 1u << 30));
-            const int n = SSL_write(ssl_, data + sent, chunk);
-            if (n > 0) {
-                sent += static_cast<size_t>(n);
-                continue;
-            }
-            switch (SSL_get_error(ssl_, n)) {
-                case SSL_ERROR_WANT_WRITE:
-                    wanted = POLLOUT;
-                    break;
-                case SSL_ERROR_WANT_READ:
-                    wanted = POLLIN;
-                    break;
-                default:
-                    return false;
-            }
-        }
-        // A bounded wait: a reader may consume the readiness we wait for.
-        if (!IsOpen() || !WaitSocket(wanted, 100)) {
-            return false;
-        }
-    }
-    return true;
+    // Part of it may have gone out: nothing after it could be framed right.
+    channel_->Shutdown();
+    return false;
 }
 
 bool Connection::Write(const void* data, unsigned int length) {
     std::lock_guard<std::mutex> writing(writeMutex_);
-    if (!IsOpen()) {
-        return false;
-    }
-    if (length == 0) {
-        return true;
-    }
-    const auto* bytes = static_cast<const char*>(data);
-    return ssl_ != nullptr ? WriteTls(bytes, length) : WritePlain(bytes, length);
+    return WriteLocked(static_cast<const char*>(data), length);
 }
 
 }  // namespace http

@@ -14,11 +14,13 @@
 #include <string>
 #include <thread>
 
+#include "http/channel.h"
 #include "http/frame.h"
 #include "http/message.h"
 
 namespace http {
 
+struct Context;
 class Request;
 class Response;
 class Server;
@@ -34,7 +36,12 @@ class Connection {
   public:
     static constexpr unsigned int kReadSize = 256 * 1024;
 
+    // An accepted socket of server: plain, or TLS with the server's context.
     Connection(Server* server, int socket, SSL_CTX* tls);
+    // Any channel, with the settings and callbacks of context (which must
+    // outlive the connection). server may be null: a connection served
+    // outside a server, as tests and fuzzing do.
+    Connection(const Context& context, std::unique_ptr<Channel> channel, Server* server = nullptr);
     virtual ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -43,11 +50,12 @@ class Connection {
     virtual bool Send(const Response& response);
     // Frames and writes one message with one write; callable from any thread.
     virtual bool Send(const Message& message);
-    // Shuts the socket down in both directions; the connection's thread then
+    // Shuts the channel down in both directions; the connection's thread then
     // sees the end of the stream and finishes. Callable from any thread.
     virtual bool Close();
 
     // Writes every byte (under the write lock); true only if all were written.
+    // A failed write shuts the channel down: what the peer got is unknown.
     bool Write(const void* data, unsigned int length);
     // Reads once (up to kReadSize bytes) and appends to buffer; returns the
     // count, 0 at the end of the stream, negative on error.
@@ -61,8 +69,10 @@ class Connection {
     // end (a message above the size limit).
     bool ParseFrame();
 
+    // Null for a connection served outside a server.
     Server* GetServer() const { return server_; }
-    bool IsTls() const { return tlsContext_ != nullptr; }
+    const Context& GetContext() const { return context_; }
+    bool IsTls() const { return channel_->IsTls(); }
     bool IsWebSocket() const { return webSocket_.load(); }
     bool IsOpen() const;
     // Whether the peer has hung up (or the connection was closed), without
@@ -71,11 +81,23 @@ class Connection {
     const wxString& GetPeerAddress() const { return peerAddress_; }
     // The client's port as the socket address holds it (network byte order).
     unsigned short GetPeerPort() const { return peerPort_; }
+    // Set by the server before the connection runs.
+    void SetPeer(const wxString& address, unsigned short port) {
+        peerAddress_ = address;
+        peerPort_ = port;
+    }
 
     // The largest WebSocket message this connection accepts (starts at the
     // server context's limit; an application may lower it per connection).
     void SetMessageLimit(uint64_t limit) { messageLimit_.store(limit); }
     uint64_t GetMessageLimit() const { return messageLimit_.load(); }
+
+    // How long this connection may stay a WebSocket receiving nothing (ms; 0:
+    // no limit). Starts at the context's webSocketIdleTimeoutMs; callable from
+    // any thread, before or after the upgrade (a waiting reader sees a new
+    // value within a second).
+    void SetIdleTimeout(int ms) { idleTimeoutMs_.store(ms); }
+    int GetIdleTimeout() const { return idleTimeoutMs_.load(); }
 
     void SetData(std::unique_ptr<ConnectionData> data) { data_ = std::move(data); }
     ConnectionData* GetData() const { return data_.get(); }
@@ -85,6 +107,9 @@ class Connection {
     // sanitizer.
     bool Run();
     void Wait();
+    // Serves the connection on the calling thread until it ends: what the
+    // thread started by Run does.
+    void Serve() { Entry(); }
 
   protected:
     // The thread body: reads and handles everything until the end.
@@ -99,28 +124,29 @@ class Connection {
     // the connection must end. eof: the peer will send nothing more.
     bool ProcessInput(bool eof);
     FrameParse LoadFrameChecked(Message& message, bool& final);
+    // When the wait for input must end (steady-clock ms, -1 for never), from
+    // when the request being received started and when input last came.
+    long long InputDeadline(long long requestStart, long long lastInput) const;
     void RejectTooLarge();
     void Linger();
 
-    int ReadSome(char* buffer, int capacity);
-    bool WriteTls(const char* data, size_t length);
-    bool WritePlain(const char* data, size_t length);
-    bool WaitSocket(short events, int timeoutMs) const;
-    void CloseSocket();
+    // Writes under the write lock already held.
+    bool WriteLocked(const char* data, size_t length);
+    // Ends the channel: shut down (any writer returns), then closed once no
+    // write is in progress.
+    void CloseChannel();
 
+    const Context& context_;
     Server* server_;
-    SSL_CTX* tlsContext_;
-    SSL* ssl_ = nullptr;
-    int socket_;
-    bool shutDown_ = false;
-    mutable std::mutex stateMutex_;  // guards socket_ and shutDown_
-    std::mutex writeMutex_;          // one whole frame or response at a time
-    std::mutex sslMutex_;            // every call into the TLS session
+    std::unique_ptr<Channel> channel_;
+    std::mutex writeMutex_;  // one whole frame or response at a time
 
     wxString peerAddress_ = "<sconosciuto>";
     unsigned short peerPort_ = 0;
     std::atomic<bool> webSocket_{false};
     std::atomic<uint64_t> messageLimit_;
+    std::atomic<int> idleTimeoutMs_;
+    size_t requestsServed_ = 0;  // complete requests handled (connection thread only)
 
     std::string received_;  // bytes received and not yet consumed, from receivedStart_
     size_t receivedStart_ = 0;

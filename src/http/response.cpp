@@ -1,10 +1,17 @@
 #include "http/response.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <wx/datetime.h>
-#include <wx/ffile.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/utils.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+#include <vector>
 
 #include "http/connection.h"
 #include "http/mime_types.h"
@@ -15,11 +22,21 @@
 
 namespace http {
 
+// An open file served as a body: its descriptor and its size when opened.
+struct FileBody {
+    FileBody(int descriptor, uint64_t size) : fd(descriptor), length(size) {}
+    ~FileBody() { ::close(fd); }
+    FileBody(const FileBody&) = delete;
+    FileBody& operator=(const FileBody&) = delete;
+
+    int fd;
+    uint64_t length;
+};
+
 namespace {
 
 const char* PageFor(Connection* connection, Status::StatusCode code) {
-    const Context* context =
-        connection != nullptr ? &connection->GetServer()->GetContext() : nullptr;
+    const Context* context = connection != nullptr ? &connection->GetContext() : nullptr;
     if (code == Status::BadRequest) {
         return context != nullptr ? context->page400 : PAGE400;
     }
@@ -49,7 +66,8 @@ void Response::SetCommonHeaders(const wxString& contentType) {
     headers_.Set("Cache-Control", "private, s-maxage=0, max-age=0, must-revalidate");
     headers_.Set("X-Content-Type-Options", "nosniff");
     headers_.Set("Content-Type", contentType);
-    headers_.Set("Content-Length", wxString::Format("%zu", body_.GetDataLen()));
+    headers_.Set("Content-Length",
+                 wxString::Format("%llu", static_cast<unsigned long long>(GetBodyLength())));
     headers_.Set("Content-Language", "it");
 }
 
@@ -86,25 +104,18 @@ bool Response::MakeFromFile(const wxString& path, const wxString& charset) {
     if (!wxFileName::FileExists(path)) {
         return MakeFromCode(Status::NotFound);
     }
-    wxFFile file;
-    {
-        wxLogNull quiet;  // an unreadable file is answered, not reported
-        if (!file.Open(path, "rb")) {
-            return MakeFromCode(Status::BadRequest);
-        }
-    }
-    char block[1024];
-    for (;;) {
-        const size_t n = file.Read(block, sizeof block);
-        if (n == 0) {
-            break;
-        }
-        body_.AppendData(block, n);
-    }
-    if (file.Error()) {
-        body_.SetDataLen(0);
+    // Non-blocking, so that a FIFO put there meanwhile cannot hold the
+    // thread; only a regular file is served.
+    const int fd = ::open(path.fn_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
         return MakeFromCode(Status::BadRequest);
     }
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return MakeFromCode(Status::NotFound);
+    }
+    file_ = std::make_shared<const FileBody>(fd, static_cast<uint64_t>(info.st_size));
     wxString type = MimeTypes::Shared().TypeOf(path);
     if (!charset.empty()) {
         type << "; " << charset;
@@ -113,7 +124,37 @@ bool Response::MakeFromFile(const wxString& path, const wxString& charset) {
     return true;
 }
 
-std::string Response::ToWire() const {
+uint64_t Response::GetBodyLength() const {
+    return body_.GetDataLen() + (file_ != nullptr ? file_->length : 0);
+}
+
+bool Response::WriteBody(const std::function<bool(const char*, size_t)>& sink) const {
+    if (body_.GetDataLen() > 0 &&
+        !sink(static_cast<const char*>(body_.GetData()), body_.GetDataLen())) {
+        return false;
+    }
+    if (file_ == nullptr || file_->length == 0) {
+        return true;
+    }
+    // At its own offsets: copies of this response may be written at once.
+    std::vector<char> block(kBlockSize);
+    uint64_t offset = 0;
+    while (offset < file_->length) {
+        const size_t wanted =
+            static_cast<size_t>(std::min<uint64_t>(kBlockSize, file_->length - offset));
+        const ssize_t n = pread(file_->fd, block.data(), wanted, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0 || !sink(block.data(), static_cast<size_t>(n))) {
+            return false;  // shorter than announced, unreadable, or refused
+        }
+        offset += static_cast<uint64_t>(n);
+    }
+    return true;
+}
+
+std::string Response::HeadToWire() const {
     std::string wire;
     const wxString statusLine = wxString::Format(
         "%s %d %s\r\n", version_, static_cast<int>(status_.GetCode()), status_.GetDescription());
@@ -124,7 +165,15 @@ std::string Response::ToWire() const {
         wire += Utility::ToUtf8(h.name + ": " + h.value + "\r\n");
     }
     wire += "\r\n";
-    wire.append(static_cast<const char*>(body_.GetData()), body_.GetDataLen());
+    return wire;
+}
+
+std::string Response::ToWire() const {
+    std::string wire = HeadToWire();
+    WriteBody([&wire](const char* data, size_t length) {
+        wire.append(data, length);
+        return true;
+    });
     return wire;
 }
 

@@ -3,16 +3,23 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <openssl/crypto.h>
 #include <openssl/err.h>
+#include <openssl/pem.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <wx/log.h>
+
 #include <cerrno>
+#include <climits>
 #include <csignal>
+#include <optional>
 #include <system_error>
 
 #include "http/connection.h"
+#include "http/peer_credentials.h"
 #include "http/tls_settings.h"
 
 namespace http {
@@ -39,7 +46,8 @@ bool Server::Start(Context* context) {
     context_ = *context;
     stopping_.store(false);
 
-    socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Non-blocking: an accept never waits for a peer that has gone meanwhile.
+    socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (socket_ < 0) {
         return false;
     }
@@ -53,9 +61,11 @@ bool Server::Start(Context* context) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(context_.port);
+    // A long backlog (the system's maximum): a burst of connections waits
+    // for the accept thread instead of being dropped by the kernel.
     if (inet_pton(AF_INET, context_.address.utf8_str(), &address.sin_addr) != 1 ||
         bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(socket_, 128) != 0) {
+        listen(socket_, SOMAXCONN) != 0) {
         Release();
         return false;
     }
@@ -63,10 +73,12 @@ bool Server::Start(Context* context) {
     getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
     boundPort_ = ntohs(address.sin_port);
 
-    if (!context_.certificateFile.empty() && !CreateTlsContext()) {
+    if ((!context_.certificatePem.empty() || !context_.certificateFile.empty()) &&
+        !CreateTlsContext()) {
         Release();
         return false;
     }
+    reserve_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
         Release();
         return false;
@@ -80,15 +92,96 @@ bool Server::Start(Context* context) {
     return true;
 }
 
+namespace {
+
+// Keys are never protected by a passphrase here: refuse to ask for one (the
+// library would otherwise prompt on the terminal).
+int NoPassphrase(char*, int, int, void*) {
+    return 0;
+}
+
+// Loads the certificate, its chain and the private key from PEM text.
+bool UsePem(SSL_CTX* tls, const std::string& pem) {
+    if (pem.size() > INT_MAX) {
+        return false;
+    }
+    const auto length = static_cast<int>(pem.size());
+    BIO* bio = BIO_new_mem_buf(pem.data(), length);
+    X509* certificate =
+        bio != nullptr ? PEM_read_bio_X509_AUX(bio, nullptr, NoPassphrase, nullptr) : nullptr;
+    bool ok = certificate != nullptr && SSL_CTX_use_certificate(tls, certificate) == 1;
+    X509_free(certificate);
+    // The rest of the chain: every further certificate (other blocks are skipped).
+    while (ok) {
+        X509* next = PEM_read_bio_X509(bio, nullptr, NoPassphrase, nullptr);
+        if (next == nullptr) {
+            ERR_clear_error();  // the end of the text
+            break;
+        }
+        if (SSL_CTX_add0_chain_cert(tls, next) != 1) {
+            X509_free(next);
+            ok = false;
+        }
+    }
+    BIO_free(bio);
+    // The key may stand before or after the certificates: read from the start.
+    bio = ok ? BIO_new_mem_buf(pem.data(), length) : nullptr;
+    EVP_PKEY* key =
+        bio != nullptr ? PEM_read_bio_PrivateKey(bio, nullptr, NoPassphrase, nullptr) : nullptr;
+    ok = key != nullptr && SSL_CTX_use_PrivateKey(tls, key) == 1;
+    EVP_PKEY_free(key);
+    BIO_free(bio);
+    return ok;
+}
+
+void Wipe(std::string& secret) {
+    if (!secret.empty()) {
+        OPENSSL_cleanse(secret.data(), secret.size());
+    }
+    secret.clear();
+    secret.shrink_to_fit();
+}
+
+// Whether the peer socket belongs to our own user (or root).
+bool IsSameUser(int client, const sockaddr_in& peer) {
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    std::optional<uid_t> owner;
+    if (peer.sin_family == AF_INET &&
+        getsockname(client, reinterpret_cast<sockaddr*>(&local), &length) == 0) {
+        owner = PeerSocketOwner(peer, local);
+    }
+    if (owner && (*owner == geteuid() || *owner == 0)) {
+        return true;
+    }
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
+    wxLogDebug("Connessione da %s:%u rifiutata: %s", text, ntohs(peer.sin_port),
+               owner ? wxString::Format("appartiene all'utente %u", static_cast<unsigned>(*owner))
+                     : wxString("proprietario sconosciuto"));
+    return false;
+}
+
+}  // namespace
+
 bool Server::CreateTlsContext() {
     tls_ = SSL_CTX_new(TLS_server_method());
     if (tls_ == nullptr) {
+        Wipe(context_.certificatePem);
         return false;
     }
-    const wxScopedCharBuffer file = context_.certificateFile.fn_str();
-    if (SSL_CTX_use_certificate_chain_file(tls_, file) != 1 ||
-        SSL_CTX_use_PrivateKey_file(tls_, file, SSL_FILETYPE_PEM) != 1 ||
-        SSL_CTX_check_private_key(tls_) != 1 || !ApplyTlsSettings(tls_)) {
+    SSL_CTX_set_default_passwd_cb(tls_, NoPassphrase);
+    bool loaded = false;
+    if (!context_.certificatePem.empty()) {
+        loaded = UsePem(tls_, context_.certificatePem);
+        // The key now lives in the TLS context only.
+        Wipe(context_.certificatePem);
+    } else {
+        const wxScopedCharBuffer file = context_.certificateFile.fn_str();
+        loaded = SSL_CTX_use_certificate_chain_file(tls_, file) == 1 &&
+                 SSL_CTX_use_PrivateKey_file(tls_, file, SSL_FILETYPE_PEM) == 1;
+    }
+    if (!loaded || SSL_CTX_check_private_key(tls_) != 1 || !ApplyTlsSettings(tls_)) {
         ERR_clear_error();
         return false;
     }
@@ -97,10 +190,15 @@ bool Server::CreateTlsContext() {
 }
 
 void Server::Release() {
+    Wipe(context_.certificatePem);
     if (socket_ >= 0) {
         ::shutdown(socket_, SHUT_RDWR);
         ::close(socket_);
         socket_ = -1;
+    }
+    if (reserve_ >= 0) {
+        ::close(reserve_);
+        reserve_ = -1;
     }
     for (int& fd : wake_) {
         if (fd >= 0) {
@@ -115,16 +213,59 @@ void Server::Release() {
     boundPort_ = 0;
 }
 
+bool Server::AcceptFailed(int error, int& pauseMs) {
+    switch (error) {
+        case EINTR:
+        case EAGAIN:
+        case ECONNABORTED:
+        case EPROTO:
+        case EPERM:
+            return true;  // that one peer's trouble
+        case EMFILE:
+        case ENFILE:
+        case ENOBUFS:
+        case ENOMEM:
+            break;
+        default:
+            return false;  // the listening socket itself is gone
+    }
+    if (!starved_) {
+        wxLogWarning("Impossibile accettare connessioni (%s): troppe connessioni aperte, riprovo.",
+                     wxSysErrorMsgStr(error));
+        starved_ = true;
+    }
+    // Give up the spare descriptor to take the waiting peer and close it at
+    // once: it learns that it was refused instead of hanging in the backlog.
+    if (reserve_ >= 0) {
+        ::close(reserve_);
+        reserve_ = -1;
+        const int client = accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client >= 0) {
+            ::close(client);
+        }
+        reserve_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    }
+    // Descriptors come back as connections end: wait a little before trying
+    // again instead of spinning on a listening socket that stays readable.
+    pauseMs = 100;
+    return true;
+}
+
 void Server::AcceptLoop() {
+    int pauseMs = -1;
     for (;;) {
-        pollfd fds[2] = {{socket_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0) {
+        // While paused only the wake pipe is watched.
+        pollfd fds[2] = {{wake_[0], POLLIN, 0}, {socket_, POLLIN, 0}};
+        const int watched = pauseMs >= 0 ? 1 : 2;
+        const int ready = poll(fds, watched, pauseMs);
+        pauseMs = -1;
+        if (ready < 0) {
             if (errno == EINTR) {
                 continue;
             }
             break;
         }
-        if (fds[1].revents != 0) {
+        if (fds[0].revents != 0) {
             char drain[64];
             while (read(wake_[0], drain, sizeof drain) > 0) {
             }
@@ -133,17 +274,34 @@ void Server::AcceptLoop() {
                 return;
             }
         }
-        if (fds[0].revents == 0) {
+        if (watched < 2 || fds[1].revents == 0) {
             continue;
         }
-        const int client = accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC);
+        sockaddr_in peer{};
+        socklen_t peerLength = sizeof peer;
+        const int client =
+            accept4(socket_, reinterpret_cast<sockaddr*>(&peer), &peerLength, SOCK_CLOEXEC);
         if (client < 0) {
-            if (errno == EINTR || errno == ECONNABORTED || errno == EAGAIN) {
+            if (AcceptFailed(errno, pauseMs)) {
                 continue;
             }
             break;
         }
+        starved_ = false;
+        if (GetConnectionCount() >= context_.maxConnections) {
+            ::close(client);  // over the limit: the peer sees the end at once
+            continue;
+        }
+        if (context_.sameUserOnly && !IsSameUser(client, peer)) {
+            ::close(client);
+            continue;
+        }
         auto* connection = new Connection(this, client, tls_);
+        if (peer.sin_family == AF_INET) {
+            char text[INET_ADDRSTRLEN] = {};
+            inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
+            connection->SetPeer(text, peer.sin_port);
+        }
         {
             std::lock_guard<std::mutex> guard(mutex_);
             connections_.emplace(connection, connection);

@@ -27,7 +27,9 @@ class Server {
     Server& operator=(const Server&) = delete;
 
     // Copies the context, binds, listens, loads the certificate when one is
-    // named and starts accepting. False on any failure (nothing is left open).
+    // given (certificatePem, else certificateFile; the server's copy of the
+    // PEM text is wiped once loaded) and starts accepting. False on any
+    // failure (nothing is left open).
     bool Start(Context* context);
     // Closes every connection and waits for its thread, then stops accepting.
     // Callbacks do not report this as a server error. Always true.
@@ -48,6 +50,8 @@ class Server {
     friend class Connection;
 
     void AcceptLoop();
+    // Handles a failed accept; false when accepting cannot go on.
+    bool AcceptFailed(int error, int& pauseMs);
     // Called on a connection's own thread as its last act.
     void ConnectionEnded(Connection* connection);
     // Joins and deletes connections whose threads have ended.
@@ -60,6 +64,8 @@ class Server {
     unsigned short boundPort_ = 0;
     SSL_CTX* tls_ = nullptr;
     int wake_[2] = {-1, -1};  // wakes the accept thread: ended connections, Stop
+    int reserve_ = -1;        // a spare descriptor, given up to shed a connection at the limit
+    bool starved_ = false;    // accepting is short of descriptors or memory (accept thread only)
     std::atomic<bool> stopping_{false};
     std::thread acceptThread_;
 

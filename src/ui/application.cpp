@@ -7,10 +7,13 @@
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
+#include <openssl/crypto.h>
+
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 #include "http/libraries.h"
 #include "protocol/families.h"
@@ -64,8 +67,13 @@ bool Application::OnInit() {
     }
     wxSetEnv("ZNR_ACUTHINTYPE", "RENDERING");
     PrepareWorkFolder();
-    certificateFile_ = util::getCertificateFileName(
-        false, util::UserFolders::FromEnvironment().CertificateFolder());
+    // The server's certificate and key go to the servers from memory: no copy
+    // of the key outside the user's data folder.
+    util::CertificateSet certificates;
+    if (!util::EnsureCertificates(util::UserFolders::FromEnvironment().CertificateFolder(),
+                                  std::time(nullptr), &certificates)) {
+        wxLogError("Impossibile preparare il certificato del server");
+    }
     wxLog::EnableLogging(true);
 
     // Worker threads reach the user interface only through these calls.
@@ -92,7 +100,10 @@ bool Application::OnInit() {
     setup.onExitRequest = [this] { RequestExit(); };
     agent_ = std::make_unique<wtc::Agent>(std::move(setup));
     wtcRegisterFamilies(agent_->Families());
-    if (!agent_->StartListening("127.0.0.1", plainPort, tlsPort, certificateFile_.Path())) {
+    const bool listening =
+        agent_->StartListening("127.0.0.1", plainPort, tlsPort, certificates.serverPem);
+    OPENSSL_cleanse(certificates.serverPem.data(), certificates.serverPem.size());
+    if (!listening) {
         agent_->StopListening();
         return false;
     }
@@ -142,7 +153,6 @@ int Application::OnExit() {
     if (agent_) {
         agent_->StopListening();
     }
-    certificateFile_.Remove();
     WriteConfig();
     settings_.Close();
     return wxApp::OnExit();

@@ -73,7 +73,6 @@ class Application : public wxApp {
     long activeCallId_ = 0;
     std::unique_ptr<wxTimer> exitTimer_;
     bool exiting_ = false;
-    util::TemporaryFile certificateFile_;
     wxString name_;
     long number_ = 0;
     bool listening_ = false;

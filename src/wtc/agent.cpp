@@ -1,7 +1,6 @@
 #include "wtc/agent.h"
 
-#include <openssl/err.h>
-#include <openssl/ssl.h>
+#include <openssl/crypto.h>
 
 #include <map>
 
@@ -28,20 +27,20 @@ unsigned short ScanPorts(http::Server& server, http::Context& context, unsigned 
     return 0;
 }
 
-// Whether the PEM file holds a certificate and its private key. A file that
+// Whether the PEM text holds a certificate and its private key. A text that
 // does not load fails the TLS server on every port, so the scan is not even
 // begun: it would bind and release each port up to 65534 in turn.
-bool CertificateLoads(const wxString& file) {
-    SSL_CTX* context = SSL_CTX_new(TLS_server_method());
-    if (context == nullptr) {
+bool CertificateLoads(const std::string& pem) {
+    if (pem.empty()) {
         return false;
     }
-    const wxScopedCharBuffer path = file.fn_str();
-    const bool ok = SSL_CTX_use_certificate_chain_file(context, path) == 1 &&
-                    SSL_CTX_use_PrivateKey_file(context, path, SSL_FILETYPE_PEM) == 1 &&
-                    SSL_CTX_check_private_key(context) == 1;
-    SSL_CTX_free(context);
-    ERR_clear_error();
+    http::Context probe;
+    probe.port = 0;
+    probe.certificatePem = pem;
+    http::Server server;
+    const bool ok = server.Start(&probe);
+    server.Stop();
+    OPENSSL_cleanse(probe.certificatePem.data(), probe.certificatePem.size());
     return ok;
 }
 
@@ -62,6 +61,11 @@ Agent::~Agent() {
 }
 
 void Agent::InstallCallbacks(http::Context& context) {
+    // Only processes of the desktop's own user (or root) are served.
+    context.sameUserOnly = true;
+    context.onTlsRejected = [this](http::Connection* c, const wxString& reason) {
+        OnTlsRejected(c, reason);
+    };
     context.onRequest = [this](http::Connection* c, http::Request* r) { return OnRequest(c, r); };
     context.onConnect = [this](http::Connection* c, http::Request* r) { return OnConnect(c, r); };
     context.onReady = [this](http::Connection* c) { OnReady(c); };
@@ -71,7 +75,7 @@ void Agent::InstallCallbacks(http::Context& context) {
 }
 
 bool Agent::StartListening(const std::string& address, unsigned short port, unsigned short sslport,
-                           const std::string& certificate) {
+                           const std::string& certificatePem) {
     StopListening();
     port_.store(0);
     sslport_.store(0);
@@ -81,7 +85,6 @@ bool Agent::StartListening(const std::string& address, unsigned short port, unsi
     sslServer_ = std::make_unique<http::Server>();
     context_->address = wxString::FromUTF8(address);
     sslContext_->address = wxString::FromUTF8(address);
-    sslContext_->certificateFile = wxString::FromUTF8(certificate);
     InstallCallbacks(*context_);
     InstallCallbacks(*sslContext_);
 
@@ -90,10 +93,15 @@ bool Agent::StartListening(const std::string& address, unsigned short port, unsi
         return false;
     }
     port_.store(plainPort);
-    if (certificate.empty() || !CertificateLoads(sslContext_->certificateFile)) {
+    if (!CertificateLoads(certificatePem)) {
         return false;
     }
+    // Each server started keeps the key in its TLS context only; this copy
+    // lives for the scan and is wiped after it.
+    sslContext_->certificatePem = certificatePem;
     const unsigned short tlsPort = ScanPorts(*sslServer_, *sslContext_, sslport);
+    OPENSSL_cleanse(sslContext_->certificatePem.data(), sslContext_->certificatePem.size());
+    sslContext_->certificatePem.clear();
     if (tlsPort == 0) {
         return false;
     }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "http/connection.h"
@@ -78,10 +79,10 @@ class Agent {
 
     // Binds the plain server from port upwards and the TLS server from sslport
     // upwards (65535 is never bound; 0 lets the system choose). A running
-    // agent is stopped first. True only when both listen. certificate: one PEM
-    // file with the TLS certificate and its key.
+    // agent is stopped first. True only when both listen. certificatePem: the
+    // TLS certificate and its key as PEM text (kept in memory only).
     bool StartListening(const std::string& address, unsigned short port, unsigned short sslport,
-                        const std::string& certificate);
+                        const std::string& certificatePem);
     // Stops both servers (every connection closed and joined).
     void StopListening();
     // The ports bound by the last StartListening (0 when not bound).
@@ -119,6 +120,7 @@ class Agent {
     void OnMessage(http::Connection* connection, http::Message* message);
     void OnClose(http::Connection* connection);
     void OnServerError(http::Server* server);
+    void OnTlsRejected(http::Connection* connection, const wxString& reason);
 
   private:
     void InstallCallbacks(http::Context& context);
@@ -131,6 +133,8 @@ class Agent {
     QuestionSlots questions_;
     std::atomic<bool> allowUnsecure_{false};
     std::atomic<unsigned short> port_{0}, sslport_{0};
+    std::mutex rejectedMutex_;
+    std::set<unsigned> rejectingProcesses_;  // browsers told about once
     std::unique_ptr<http::Context> context_, sslContext_;
     std::unique_ptr<http::Server> server_, sslServer_;
 };

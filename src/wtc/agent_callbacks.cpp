@@ -2,6 +2,7 @@
 #include <wx/log.h>
 
 #include "http/response.h"
+#include "service/session.h"
 #include "util/protocol_words.h"
 #include "wtc/agent.h"
 #include "wtc/session.h"
@@ -63,6 +64,9 @@ void Agent::AdmitSession(http::Connection* connection, int protocolVersion) {
     session->SetProtocolVersion(protocolVersion);
     session->SetAuthenticated(true);
     connection->SetMessageLimit(connection->GetServer()->GetContext().maxMessageSize);
+    // An admitted session stays open while its page keeps it (pings are
+    // answered); only sessions not yet opened are closed when idle.
+    connection->SetIdleTimeout(0);
 }
 
 bool Agent::OnConnect(http::Connection* connection, http::Request* request) {
@@ -104,6 +108,22 @@ void Agent::OnClose(http::Connection* connection) {
     for (const std::shared_ptr<Worker>& worker : session->TakeWorkers()) {
         worker->Close();
     }
+}
+
+void Agent::OnTlsRejected(http::Connection* connection, const wxString& reason) {
+    // Said once per browser process: it retries often, and the advice is the
+    // same each time.
+    const unsigned pid = getPidFromPort(connection->GetPeerPort());
+    {
+        std::lock_guard<std::mutex> guard(rejectedMutex_);
+        if (!rejectingProcesses_.insert(pid).second) {
+            return;
+        }
+    }
+    wxLogError(
+        "Il browser (processo %u) rifiuta il certificato di Quorix (%s): installare il "
+        "certificato della CA con \"quorix-linux --install-ca\" e riavviare il browser",
+        pid, reason);
 }
 
 void Agent::OnServerError(http::Server* server) {

@@ -8,10 +8,12 @@
 #include <unistd.h>
 #include <csignal>
 #include <cstdio>
+#include <sstream>
 
 #include <filesystem>
 
 #include "gui/agent_process.h"
+#include "support/shell.h"
 #include "support/test_client.h"
 #include "support/wait.h"
 
@@ -65,10 +67,33 @@ TEST_F(AgentLifecycleTest, StartsServesAndEndsOnAStopRequestFromASecondProcess) 
     const std::string folder = agent.home.File(".local/share/Quorix");
     EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_all);
-    EXPECT_FALSE(agent.TempFolderEmpty());  // the server's certificate copy
+    // The server's key reaches the servers from memory: no copy of it in the
+    // temporary folder.
+    EXPECT_TRUE(agent.TempFolderEmpty());
     const pid_t running = agent.pid;
     EXPECT_EQ(agent.Run({"--stop-all"}), 0);
     ExpectCleanEnd(agent.WaitForExit(running));
+}
+
+TEST_F(AgentLifecycleTest, NoKeyIsLeftOutsideTheDataFolderWhenKilled) {
+    ASSERT_TRUE(agent.Start());
+    ExpectServing();
+    const pid_t running = agent.pid;
+    ASSERT_EQ(kill(running, SIGKILL), 0);
+    agent.WaitForExit(running);
+    // Every file holding a private key lives in the user's data folder.
+    const std::string keys =
+        testing_support::RunShell("grep -rl 'PRIVATE KEY' '" + agent.home.Path() + "' '" +
+                                  agent.temp.Path() + "' 2>/dev/null | sort");
+    const std::string data = agent.home.File(".local/share/Quorix/");
+    std::istringstream lines(keys);
+    int found = 0;
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_EQ(line.rfind(data, 0), 0u) << "a key outside the data folder: " << line;
+        ++found;
+    }
+    EXPECT_EQ(found, 2) << keys;  // the authority's key and the server's
+    EXPECT_TRUE(agent.TempFolderEmpty());
 }
 
 TEST_F(AgentLifecycleTest, EndsCleanlyOnSigterm) {

@@ -79,8 +79,14 @@ std::vector<std::string> HeaderNames(const Response& response) {
 }
 
 std::string Body(const Response& response) {
-    return std::string(static_cast<const char*>(response.GetBody().GetData()),
-                       response.GetBody().GetDataLen());
+    std::string body;
+    EXPECT_TRUE(response.WriteBody([&body](const char* data, size_t length) {
+        EXPECT_LE(length, Response::kBlockSize);
+        body.append(data, length);
+        return true;
+    }));
+    EXPECT_EQ(body.size(), response.GetBodyLength());
+    return body;
 }
 
 // Counts debug-build assertions instead of printing them.
@@ -236,7 +242,7 @@ std::string ExpectCommonHeaders(const Response& response) {
     EXPECT_EQ(h["Vary"], "Accept-Encoding,Cookie");
     EXPECT_EQ(h["Cache-Control"], "private, s-maxage=0, max-age=0, must-revalidate");
     EXPECT_EQ(h["X-Content-Type-Options"], "nosniff");
-    EXPECT_EQ(h["Content-Length"], std::to_string(response.GetBody().GetDataLen()));
+    EXPECT_EQ(h["Content-Length"], std::to_string(response.GetBodyLength()));
     EXPECT_EQ(h["Content-Language"], "it");
 
     // "Tue, 05 Mar 2024 09:07:03 GMT", within a minute of now.
@@ -302,9 +308,10 @@ class FileResponseTest : public ::testing::Test {
 };
 
 TEST_F(FileResponseTest, WholeFileWithItsTypeAndCharset) {
-    // Above one read block, not a multiple of it, with zero bytes inside.
+    // Above two read blocks, not a multiple of one, with zero bytes inside.
+    const size_t size = 2 * Response::kBlockSize + 2500;
     std::string bytes;
-    for (int i = 0; i < 2500; ++i) {
+    for (size_t i = 0; i < size; ++i) {
         bytes += static_cast<char>(i % 251);
     }
     struct Case {
@@ -324,7 +331,7 @@ TEST_F(FileResponseTest, WholeFileWithItsTypeAndCharset) {
         EXPECT_EQ(response.GetStatus().GetCode(), Status::OK);
         EXPECT_EQ(Body(response), bytes);
         EXPECT_EQ(ExpectCommonHeaders(response), c.type);
-        EXPECT_EQ(response.GetHeaders()["Content-Length"], "2500");
+        EXPECT_EQ(response.GetHeaders()["Content-Length"], std::to_string(size));
     }
 
     const Response empty(nullptr, &request_, Write("empty.txt", ""), "");

@@ -37,6 +37,37 @@ TEST_P(WebSocketTest, UpgradeAnswersWithTheAcceptKeyOfTheProtocolExample) {
     EXPECT_TRUE(harness.ready.WaitFor(1));
 }
 
+TEST_P(WebSocketTest, AnswerNamesOneOfferedSubprotocolTokenAtMost) {
+    struct Case {
+        std::string offered;
+        std::string answer;  // the header line expected, "" for none, "400" for a refusal
+    } cases[] = {
+        {"chat, superchat", "Sec-WebSocket-Protocol: chat\r\n"},
+        {" (bad),\tv2.proto , chat", "Sec-WebSocket-Protocol: v2.proto\r\n"},
+        {"a b, c", "Sec-WebSocket-Protocol: c\r\n"},
+        {", ,", ""},
+        {"caf\xc3\xa9", ""},
+        {"chat\rX-Injected: 1", "400"},
+        {"chat\x01", "400"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offered);
+        TestClient client;
+        ASSERT_TRUE(harness.Connect(client));
+        const std::string head = client.Upgrade("dGhlIHNhbXBsZSBub25jZQ==",
+                                                "Sec-WebSocket-Protocol: " + c.offered + "\r\n");
+        EXPECT_EQ(head.find("X-Injected"), std::string::npos) << head;
+        if (c.answer == "400") {
+            EXPECT_EQ(head.rfind("HTTP/1.1 400 Bad Request\r\n", 0), 0u) << head;
+            continue;
+        }
+        ASSERT_EQ(head.rfind("HTTP/1.1 101 ", 0), 0u) << head;
+        const size_t at = head.find("Sec-WebSocket-Protocol:");
+        const size_t end = head.find("\r\n", at);
+        EXPECT_EQ(at == std::string::npos ? "" : head.substr(at, end + 2 - at), c.answer) << head;
+    }
+}
+
 TEST_P(WebSocketTest, IncompleteOrWrongVersionUpgradesAreRefused) {
     struct Case {
         const char* request;

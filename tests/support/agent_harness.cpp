@@ -1,5 +1,6 @@
 #include "support/agent_harness.h"
 
+#include "support/files.h"
 #include "support/test_certificate.h"
 
 namespace testing_support {
@@ -42,7 +43,8 @@ AgentHarness::AgentHarness(AgentOptions options) {
     agent = std::make_unique<wtc::Agent>(std::move(setup));
     agent->SetAllowUnsecure(options.allowUnsecure);
     const std::string pem = dir.File("server.pem");
-    started = WriteSelfSignedPem(pem) && agent->StartListening("127.0.0.1", 0, 0, pem);
+    started =
+        WriteSelfSignedPem(pem) && agent->StartListening("127.0.0.1", 0, 0, ReadWholeFile(pem));
 }
 
 AgentHarness::~AgentHarness() {

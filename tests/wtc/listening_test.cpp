@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "support/files.h"
 #include "support/temp_dir.h"
 #include "support/test_certificate.h"
 #include "support/test_client.h"
@@ -52,8 +53,9 @@ bool Pongs(unsigned short port, bool tls) {
 class ListeningTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        pem_ = dir_.File("server.pem");
-        ASSERT_TRUE(testing_support::WriteSelfSignedPem(pem_));
+        const std::string file = dir_.File("server.pem");
+        ASSERT_TRUE(testing_support::WriteSelfSignedPem(file));
+        pem_ = testing_support::ReadWholeFile(file);
     }
     void TearDown() override {
         agent_.StopListening();
@@ -123,17 +125,18 @@ TEST_F(ListeningTest, Port65534IsTheLastOneTried) {
 }
 
 TEST_F(ListeningTest, WithoutAUsableCertificateOnlyThePlainServerListens) {
-    const std::string garbage = dir_.Write("garbage.pem", "not a certificate\n");
-    const std::string mismatched = dir_.File("mismatched.pem");
-    ASSERT_TRUE(testing_support::WriteMismatchedPem(mismatched));
+    const std::string mismatchedFile = dir_.File("mismatched.pem");
+    ASSERT_TRUE(testing_support::WriteMismatchedPem(mismatchedFile));
+    const std::string mismatched = testing_support::ReadWholeFile(mismatchedFile);
+    const std::string certificateOnly = pem_.substr(0, pem_.find("-----BEGIN PRIVATE KEY"));
     struct Case {
         const char* what;
-        const char* certificate;
+        std::string certificate;
     } cases[] = {
-        {"empty path", ""},
-        {"missing file", "/nonexistent/quorix/server.pem"},
-        {"not PEM", garbage.c_str()},
-        {"key of another certificate", mismatched.c_str()},
+        {"no text", ""},
+        {"not PEM", "not a certificate\n"},
+        {"certificate without its key", certificateOnly},
+        {"key of another certificate", mismatched},
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(agent_.StartListening("127.0.0.1", 0, 0, c.certificate)) << c.what;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "service/instance.h"
+#include "support/files.h"
 #include "support/temp_dir.h"
 #include "support/test_certificate.h"
 #include "support/test_client.h"
@@ -34,8 +35,9 @@ class TwoAgents : public ::testing::Test {
   protected:
     void SetUp() override {
         wtcSetInstanceFolder(dir.File("instances"));
-        pem = dir.File("server.pem");
-        ASSERT_TRUE(testing_support::WriteSelfSignedPem(pem));
+        const std::string file = dir.File("server.pem");
+        ASSERT_TRUE(testing_support::WriteSelfSignedPem(file));
+        pem = testing_support::ReadWholeFile(file);
         first = Make(firstExits);
         second = Make(secondExits);
         ASSERT_TRUE(first->StartListening("127.0.0.1", 0, 0, pem));

@@ -1,0 +1,65 @@
+#include "support/tls_probe.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace testing_support {
+
+bool VerifyingHandshake(unsigned short port, const std::string& trustedPem) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return false;
+    }
+    timeval limit{10, 0};  // a server that never answers fails instead of hanging
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return false;
+    }
+    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+    SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
+    X509_STORE* store = SSL_CTX_get_cert_store(context);
+    BIO* bio = BIO_new_mem_buf(trustedPem.data(), static_cast<int>(trustedPem.size()));
+    while (X509* trusted = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
+        X509_STORE_add_cert(store, trusted);
+        X509_free(trusted);
+    }
+    BIO_free(bio);
+    ERR_clear_error();
+    SSL* ssl = SSL_new(context);
+    SSL_set_fd(ssl, fd);
+    SSL_set1_host(ssl, "127.0.0.1");
+    bool ok = SSL_connect(ssl) == 1;
+    if (ok) {
+        // TLS 1.3: the server ends its handshake only when it reads our
+        // Finished; a round trip makes sure it did.
+        ok = SSL_write(ssl, "GET / HTTP/1.1\r\nHost: h\r\n\r\n", 27) == 27;
+        char answer[64];
+        ok = ok && SSL_read(ssl, answer, sizeof answer) > 0;
+    }
+    SSL_free(ssl);
+    SSL_CTX_free(context);
+    ::close(fd);
+    ERR_clear_error();
+    return ok;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace testing_support
