@@ -46,7 +46,8 @@ class Connection {
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // Writes the response in one piece; false when the write failed.
+    // Writes the response under one lock: in one piece, or for a file body
+    // the head and then the file block by block. False when a write failed.
     virtual bool Send(const Response& response);
     // Frames and writes one message with one write; callable from any thread.
     virtual bool Send(const Message& message);

@@ -231,7 +231,7 @@ bool Server::AcceptFailed(int error, int& pauseMs) {
     }
     if (!starved_) {
         wxLogWarning("Impossibile accettare connessioni (%s): troppe connessioni aperte, riprovo.",
-                     wxSysErrorMsgStr(error));
+                     wxSysErrorMsgStr(static_cast<unsigned long>(error)));
         starved_ = true;
     }
     // Give up the spare descriptor to take the waiting peer and close it at
@@ -256,7 +256,7 @@ void Server::AcceptLoop() {
     for (;;) {
         // While paused only the wake pipe is watched.
         pollfd fds[2] = {{wake_[0], POLLIN, 0}, {socket_, POLLIN, 0}};
-        const int watched = pauseMs >= 0 ? 1 : 2;
+        const nfds_t watched = pauseMs >= 0 ? 1 : 2;
         const int ready = poll(fds, watched, pauseMs);
         pauseMs = -1;
         if (ready < 0) {

@@ -150,19 +150,25 @@ TEST(ServerLimitsTest, RunningOutOfDescriptorsPausesAcceptingInsteadOfEndingIt) 
     ServerHarness harness(false);
     harness.context.onRequest = AnswerToEveryRequest;
     harness.context.maxConnections = 100000;  // only the descriptor limit applies
+    harness.context.requestTimeoutMs = 0;     // the flood holds its connections
     DescriptorLimit limit(1024);
     ASSERT_TRUE(limit.Ok());
     ASSERT_TRUE(harness.Start());
     {
         Flood flood(harness.Port(), kFlood);
         ASSERT_GT(flood.Connected(), 0);
-        // Accepting ran out of descriptors (or, were it to give up, reported so).
-        ASSERT_TRUE(Eventually([&] {
-            return log.Contains("troppe connessioni aperte") || harness.serverErrors.Count() > 0;
-        }));
+        // Accepting ran out of descriptors (or, were it to give up, reported
+        // so). A thread per connection takes long under a sanitizer: wait longer.
+        ASSERT_TRUE(Eventually(
+            [&] {
+                return log.Contains("troppe connessioni aperte") ||
+                       harness.serverErrors.Count() > 0;
+            },
+            std::chrono::seconds(90)));
         flood.End();
         // The flooding connections end one by one; then requests are answered again.
-        ASSERT_TRUE(Eventually([&] { return harness.server.GetConnectionCount() == 0; }));
+        ASSERT_TRUE(Eventually([&] { return harness.server.GetConnectionCount() == 0; },
+                               std::chrono::seconds(90)));
     }
     EXPECT_TRUE(Answers(harness));
     EXPECT_EQ(harness.serverErrors.Count(), 0);
@@ -174,6 +180,7 @@ TEST(ServerLimitsTest, ConnectionsAboveTheCapAreClosedAtOnce) {
     harness.context.onRequest = AnswerToEveryRequest;
     const size_t cap = harness.context.maxConnections;
     ASSERT_EQ(cap, 256u);  // the default
+    harness.context.requestTimeoutMs = 0;
     DescriptorLimit limit(1024);
     ASSERT_TRUE(limit.Ok());
     ASSERT_TRUE(harness.Start());
@@ -183,16 +190,19 @@ TEST(ServerLimitsTest, ConnectionsAboveTheCapAreClosedAtOnce) {
         ASSERT_EQ(small.Connected(), static_cast<int>(cap / 2));
         EXPECT_TRUE(Answers(harness));
     }
-    ASSERT_TRUE(Eventually([&] { return harness.server.GetConnectionCount() == 0; }));
+    ASSERT_TRUE(Eventually([&] { return harness.server.GetConnectionCount() == 0; },
+                           std::chrono::seconds(90)));
     {
         Flood flood(harness.Port(), kFlood);
         // The server takes each one, closing those over the cap.
         EXPECT_EQ(flood.Connected(), kFlood);
-        ASSERT_TRUE(Eventually([&] { return harness.server.GetConnectionCount() == cap; }));
+        ASSERT_TRUE(Eventually([&] { return harness.server.GetConnectionCount() == cap; },
+                               std::chrono::seconds(90)));
         EXPECT_FALSE(log.Contains("troppe connessioni aperte"));
         EXPECT_EQ(harness.server.GetConnectionCount(), cap);
     }
-    ASSERT_TRUE(Eventually([&] { return harness.server.GetConnectionCount() == 0; }));
+    ASSERT_TRUE(Eventually([&] { return harness.server.GetConnectionCount() == 0; },
+                           std::chrono::seconds(90)));
     EXPECT_TRUE(Answers(harness));
     EXPECT_EQ(harness.serverErrors.Count(), 0);
 }

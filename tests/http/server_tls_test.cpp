@@ -33,7 +33,7 @@ TEST(ServerTlsTest, CertificateAndKeyFromMemoryAreServedAndTheCopyIsWiped) {
     ASSERT_TRUE(server.Start(&context));
     EXPECT_TRUE(server.GetContext().certificatePem.empty());
     // A client trusting exactly that certificate accepts the server.
-    EXPECT_TRUE(VerifyingHandshake(server.GetPort(), pem));
+    EXPECT_EQ(VerifyingHandshake(server.GetPort(), pem), "");
     TestClient client;
     ASSERT_TRUE(client.Connect(server.GetPort(), true));
     ASSERT_TRUE(client.SendRaw("GET /x HTTP/1.1\r\nHost: h\r\n\r\n"));
@@ -45,7 +45,7 @@ TEST(ServerTlsTest, CertificateAndKeyFromMemoryAreServedAndTheCopyIsWiped) {
     ASSERT_NE(keyAt, std::string::npos);
     context.certificatePem = pem.substr(keyAt) + pem.substr(0, keyAt);
     ASSERT_TRUE(server.Start(&context));
-    EXPECT_TRUE(VerifyingHandshake(server.GetPort(), pem));
+    EXPECT_EQ(VerifyingHandshake(server.GetPort(), pem), "");
     server.Stop();
 }
 
@@ -84,7 +84,7 @@ TEST(ServerTlsTest, PeerRefusingTheCertificateIsReportedOncePerHandshake) {
     int connections = 0;
     // A client that trusts nothing refuses the certificate, twice.
     for (int attempt = 1; attempt <= 2; ++attempt) {
-        EXPECT_FALSE(VerifyingHandshake(harness.Port(), ""));
+        EXPECT_EQ(VerifyingHandshake(harness.Port(), "").rfind("handshake: ", 0), 0u);
         ASSERT_TRUE(harness.ended.WaitFor(++connections));
         EXPECT_EQ(rejections(), static_cast<size_t>(attempt));
     }
@@ -108,7 +108,7 @@ TEST(ServerTlsTest, PeerRefusingTheCertificateIsReportedOncePerHandshake) {
         ASSERT_TRUE(gone.SendRaw(std::string("\x16\x03\x01\x02\x00\x01", 6)));
     }
     ASSERT_TRUE(harness.ended.WaitFor(++connections));
-    EXPECT_TRUE(VerifyingHandshake(harness.Port(), ReadFile(harness.certificate)));
+    EXPECT_EQ(VerifyingHandshake(harness.Port(), ReadFile(harness.certificate)), "");
     ASSERT_TRUE(harness.ended.WaitFor(++connections));
     EXPECT_EQ(rejections(), 2u);
 }

@@ -14,10 +14,10 @@
 
 namespace testing_support {
 
-bool VerifyingHandshake(unsigned short port, const std::string& trustedPem) {
+std::string VerifyingHandshake(unsigned short port, const std::string& trustedPem) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
-        return false;
+        return "socket";
     }
     timeval limit{10, 0};  // a server that never answers fails instead of hanging
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
@@ -27,7 +27,7 @@ bool VerifyingHandshake(unsigned short port, const std::string& trustedPem) {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         ::close(fd);
-        return false;
+        return "connect";
     }
     SSL_CTX* context = SSL_CTX_new(TLS_client_method());
     SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
@@ -42,19 +42,28 @@ bool VerifyingHandshake(unsigned short port, const std::string& trustedPem) {
     SSL* ssl = SSL_new(context);
     SSL_set_fd(ssl, fd);
     SSL_set1_host(ssl, "127.0.0.1");
-    bool ok = SSL_connect(ssl) == 1;
-    if (ok) {
+    std::string failure;
+    if (SSL_connect(ssl) != 1) {
+        const long verify = SSL_get_verify_result(ssl);
+        const char* reason = ERR_reason_error_string(ERR_peek_error());
+        failure = "handshake: ";
+        failure += verify != X509_V_OK ? X509_verify_cert_error_string(verify)
+                                       : (reason != nullptr ? reason : "?");
+    } else {
         // TLS 1.3: the server ends its handshake only when it reads our
         // Finished; a round trip makes sure it did.
-        ok = SSL_write(ssl, "GET / HTTP/1.1\r\nHost: h\r\n\r\n", 27) == 27;
         char answer[64];
-        ok = ok && SSL_read(ssl, answer, sizeof answer) > 0;
+        if (SSL_write(ssl, "GET / HTTP/1.1\r\nHost: h\r\n\r\n", 27) != 27) {
+            failure = "request";
+        } else if (SSL_read(ssl, answer, sizeof answer) <= 0) {
+            failure = "answer";
+        }
     }
     SSL_free(ssl);
     SSL_CTX_free(context);
     ::close(fd);
     ERR_clear_error();
-    return ok;
+    return failure;
 }
 
 std::string ReadFile(const std::string& path) {

@@ -7,9 +7,9 @@ namespace testing_support {
 
 // Connects to 127.0.0.1:port and completes a TLS handshake that trusts only
 // the certificates in trustedPem (none when empty: any certificate is then
-// refused, and the client tells the server so with an alert). True when the
-// handshake succeeded and the certificate was trusted.
-bool VerifyingHandshake(unsigned short port, const std::string& trustedPem);
+// refused, and the client tells the server so with an alert), then makes one
+// request. "" when all of it succeeded, else what failed.
+std::string VerifyingHandshake(unsigned short port, const std::string& trustedPem);
 
 // The whole content of a file ("" when it cannot be read).
 std::string ReadFile(const std::string& path);
