@@ -6,7 +6,6 @@
 #include "util/protocol_words.h"
 #include "wtc/agent.h"
 #include "wtc/session.h"
-#include "wtc/session_opening.h"
 #include "wtc/worker.h"
 #include "wtc/wtc-private.h"
 

@@ -1,4 +1,4 @@
-#include "wtc/session_opening.h"
+#include "wtc/wtc-private.h"
 
 #include <openssl/crypto.h>
 #include <openssl/rand.h>

@@ -51,3 +51,6 @@ wtc::OpeningRead _wtcReadOpeningMessage(const std::string& identifiedKey, const 
 // The client key inside a first token opened with key, or nothing when the
 // opened text does not begin with the check word.
 std::optional<std::string> _wtcOpenFirstToken(const std::string& key, const wxString& firstToken);
+// length characters from the 64-character alphabet "a-z0-9A-Z-_", drawn from
+// the cryptographic generator.
+std::string _wtcGenerateRandomString(int length);

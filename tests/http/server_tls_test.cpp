@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "http/server_harness.h"
+#include "support/files.h"
 #include "support/tls_probe.h"
 
 namespace http_tests {
 namespace {
 
-using testing_support::ReadFile;
+using testing_support::ReadWholeFile;
 using testing_support::VerifyingHandshake;
 
 bool AnswerToEveryRequest(http::Connection* connection, http::Request* request) {
@@ -22,7 +23,7 @@ bool AnswerToEveryRequest(http::Connection* connection, http::Request* request) 
 TEST(ServerTlsTest, CertificateAndKeyFromMemoryAreServedAndTheCopyIsWiped) {
     testing_support::TempDir dir;
     ASSERT_TRUE(testing_support::WriteSelfSignedPem(dir.File("server.pem")));
-    const std::string pem = ReadFile(dir.File("server.pem"));
+    const std::string pem = testing_support::ReadWholeFile(dir.File("server.pem"));
     ASSERT_NE(pem.find("PRIVATE KEY"), std::string::npos);
 
     http::Context context;
@@ -53,10 +54,10 @@ TEST(ServerTlsTest, BadPemInMemoryFailsStart) {
     testing_support::TempDir dir;
     ASSERT_TRUE(testing_support::WriteMismatchedPem(dir.File("mismatch.pem")));
     ASSERT_TRUE(testing_support::WriteSelfSignedPem(dir.File("server.pem")));
-    const std::string good = ReadFile(dir.File("server.pem"));
+    const std::string good = testing_support::ReadWholeFile(dir.File("server.pem"));
     const std::string certificateOnly = good.substr(0, good.find("-----BEGIN PRIVATE KEY"));
-    for (const std::string& pem :
-         {ReadFile(dir.File("mismatch.pem")), std::string("not a certificate"), certificateOnly}) {
+    for (const std::string& pem : {testing_support::ReadWholeFile(dir.File("mismatch.pem")),
+                                   std::string("not a certificate"), certificateOnly}) {
         http::Context context;
         context.port = 0;
         context.certificatePem = pem;
@@ -108,7 +109,9 @@ TEST(ServerTlsTest, PeerRefusingTheCertificateIsReportedOncePerHandshake) {
         ASSERT_TRUE(gone.SendRaw(std::string("\x16\x03\x01\x02\x00\x01", 6)));
     }
     ASSERT_TRUE(harness.ended.WaitFor(++connections));
-    EXPECT_EQ(VerifyingHandshake(harness.Port(), ReadFile(harness.certificate)), "");
+    EXPECT_EQ(
+        VerifyingHandshake(harness.Port(), testing_support::ReadWholeFile(harness.certificate)),
+        "");
     ASSERT_TRUE(harness.ended.WaitFor(++connections));
     EXPECT_EQ(rejections(), 2u);
 }

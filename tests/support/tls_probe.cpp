@@ -66,9 +66,4 @@ std::string VerifyingHandshake(unsigned short port, const std::string& trustedPe
     return failure;
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
 }  // namespace testing_support

@@ -11,7 +11,4 @@ namespace testing_support {
 // request. "" when all of it succeeded, else what failed.
 std::string VerifyingHandshake(unsigned short port, const std::string& trustedPem);
 
-// The whole content of a file ("" when it cannot be read).
-std::string ReadFile(const std::string& path);
-
 }  // namespace testing_support

@@ -7,10 +7,14 @@
 
 #include <string>
 
+#include "support/agent_harness.h"
 #include "support/files.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "support/test_certificate.h"
 #include "support/test_client.h"
+#include "support/tls_probe.h"
+#include "support/wait.h"
 #include "wtc/agent.h"
 
 namespace {
@@ -145,6 +149,27 @@ TEST_F(ListeningTest, WithoutAUsableCertificateOnlyThePlainServerListens) {
         EXPECT_TRUE(Pongs(agent_.GetPort(), false)) << c.what;
         agent_.StopListening();
     }
+}
+
+TEST(CertificateRejection, ABrowserThatRefusesTheCertificateIsReportedOncePerProcess) {
+    testing_support::LogCapture log;
+    testing_support::AgentHarness harness;
+    ASSERT_TRUE(harness.started);
+    // A client that trusts nothing: each attempt refuses the certificate.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        testing_support::VerifyingHandshake(harness.Port(true), "");
+    }
+    ASSERT_TRUE(testing_support::Eventually(
+        [&] { return log.Contains("rifiuta il certificato di Quorix"); }));
+    int reports = 0;
+    for (const std::string& message : log.Messages()) {
+        if (message.find("rifiuta il certificato di Quorix") != std::string::npos) {
+            ++reports;
+            EXPECT_NE(message.find("--install-ca"), std::string::npos) << message;
+            EXPECT_NE(message.find("riavviare il browser"), std::string::npos) << message;
+        }
+    }
+    EXPECT_EQ(reports, 1);
 }
 
 }  // namespace
