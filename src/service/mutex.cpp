@@ -43,10 +43,10 @@ int OpenLockFile(const std::string& path) {
 
 }  // namespace
 
-Mutex::Mutex(const std::string& name, std::chrono::milliseconds wait) : m_name(name) {
-    wxLogDebug("Mutex::Mutex - ingresso, name: '%s'", m_name);
-    m_fd = OpenLockFile(_wtcInstancePath(m_name + ".lock"));
-    if (m_fd < 0) {
+Mutex::Mutex(const std::string& name, std::chrono::milliseconds wait) : name_(name) {
+    wxLogDebug("Mutex::Mutex - ingresso, name: '%s'", name_);
+    fd_ = OpenLockFile(_wtcInstancePath(name_ + ".lock"));
+    if (fd_ < 0) {
         wxLogDebug("Mutex::Mutex - Errore %d in open", errno);
         return;
     }
@@ -54,7 +54,7 @@ Mutex::Mutex(const std::string& name, std::chrono::milliseconds wait) : m_name(n
     const auto deadline = std::chrono::steady_clock::now() + wait;
     std::chrono::milliseconds pause = kFirstPause;
     for (;;) {
-        if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
+        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
             break;
         }
         if (errno == EINTR) {
@@ -74,18 +74,18 @@ Mutex::Mutex(const std::string& name, std::chrono::milliseconds wait) : m_name(n
         std::this_thread::sleep_for(std::min(pause, left));
         pause = std::min(pause * 2, kLongestPause);
     }
-    m_locked = true;
-    wxLogDebug("Mutex::Mutex - uscita, fd: %d", m_fd);
+    locked_ = true;
+    wxLogDebug("Mutex::Mutex - uscita, fd: %d", fd_);
 }
 
 Mutex::~Mutex() {
-    wxLogDebug("Mutex::~Mutex - ingresso, fd: %d", m_fd);
+    wxLogDebug("Mutex::~Mutex - ingresso, fd: %d", fd_);
     // The lock file stays: removing it would let a newcomer lock a fresh file
     // while an agent still waits on the old one.
-    if (m_locked && ::flock(m_fd, LOCK_UN) != 0) {
+    if (locked_ && ::flock(fd_, LOCK_UN) != 0) {
         wxLogDebug("Mutex::~Mutex - Errore %d in flock", errno);
     }
-    if (m_fd >= 0 && ::close(m_fd) != 0) {
+    if (fd_ >= 0 && ::close(fd_) != 0) {
         wxLogDebug("Mutex::~Mutex - Errore %d in close", errno);
     }
     wxLogDebug("Mutex::~Mutex - uscita");

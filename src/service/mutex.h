@@ -24,10 +24,10 @@ class Mutex {
     Mutex& operator=(const Mutex&) = delete;
 
     // Whether this object holds the lock.
-    bool IsLocked() const { return m_locked; }
+    bool IsLocked() const { return locked_; }
 
   private:
-    std::string m_name;
-    int m_fd = -1;
-    bool m_locked = false;
+    std::string name_;
+    int fd_ = -1;
+    bool locked_ = false;
 };

@@ -46,7 +46,7 @@ class BufferReader {
     // The body of a string field of n bytes (n > 0) at the position.
     bool InternalGetString(unsigned int n, wxString* text, int codePage);
 
-    unsigned int GetPosition() const { return m_position; }
+    unsigned int GetPosition() const { return position_; }
     // Bytes between the position and the end of the data.
     unsigned int GetRemaining() const;
 
@@ -60,8 +60,8 @@ class BufferReader {
     bool GetPrefixedBuffer(unsigned int prefixSize, wxMemoryBuffer* target);
     bool GetPrefixedString(unsigned int prefixSize, std::uint32_t n, wxString* text, int codePage);
 
-    const wxMemoryBuffer& m_buffer;
-    unsigned int m_position;
+    const wxMemoryBuffer& buffer_;
+    unsigned int position_;
 };
 
 template <typename T>
@@ -74,7 +74,7 @@ requires(std::is_integral_v<T> && !std::is_same_v<T, bool> &&
     using Unsigned = std::make_unsigned_t<T>;
     // Conversion to a signed type is modular (two's complement) since C++20.
     *value = static_cast<T>(static_cast<Unsigned>(Peek(0, size)));
-    m_position += size;
+    position_ += size;
     return true;
 }
 
@@ -82,7 +82,7 @@ requires(std::is_integral_v<T> && !std::is_same_v<T, bool> &&
 // needed size plus 1024 bytes.
 class BufferWriter {
   public:
-    explicit BufferWriter(wxMemoryBuffer& buffer) : m_buffer(buffer) {}
+    explicit BufferWriter(wxMemoryBuffer& buffer) : buffer_(buffer) {}
 
     // Each appends the prefix for n = b + 1 (b the converted bytes), the bytes
     // and a zero byte. Returns false, appending nothing, when the text cannot
@@ -100,7 +100,7 @@ class BufferWriter {
   private:
     bool Append(const unsigned char* prefix, unsigned int prefixSize, const std::string& bytes);
 
-    wxMemoryBuffer& m_buffer;
+    wxMemoryBuffer& buffer_;
 };
 
 // Binary answers built on a C-heap block (malloc/realloc/free) and its length,

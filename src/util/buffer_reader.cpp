@@ -8,32 +8,32 @@
 namespace util {
 
 BufferReader::BufferReader(const wxMemoryBuffer& buffer, unsigned int position)
-    : m_buffer(buffer), m_position(position) {}
+    : buffer_(buffer), position_(position) {}
 
 const unsigned char* BufferReader::Data() const {
-    return static_cast<const unsigned char*>(m_buffer.GetData());
+    return static_cast<const unsigned char*>(buffer_.GetData());
 }
 
 unsigned int BufferReader::Length() const {
     // Positions are 32-bit: a frame never comes near 4 GiB, but never read
     // past what the offsets can address.
-    const std::size_t length = Data() == nullptr ? 0 : m_buffer.GetDataLen();
+    const std::size_t length = Data() == nullptr ? 0 : buffer_.GetDataLen();
     return static_cast<unsigned int>(
         std::min<std::size_t>(length, std::numeric_limits<unsigned int>::max()));
 }
 
 unsigned int BufferReader::GetRemaining() const {
     const unsigned int length = Length();
-    return m_position < length ? length - m_position : 0;
+    return position_ < length ? length - position_ : 0;
 }
 
 bool BufferReader::Fits(unsigned int offset, std::uint64_t count) const {
     // 64-bit sums: a 4-byte prefix near 2^32 must not wrap the bounds check.
-    return std::uint64_t{m_position} + offset + count <= Length();
+    return std::uint64_t{position_} + offset + count <= Length();
 }
 
 std::uint32_t BufferReader::Peek(unsigned int offset, unsigned int size) const {
-    const unsigned char* bytes = Data() + m_position + offset;
+    const unsigned char* bytes = Data() + position_ + offset;
     std::uint32_t value = 0;
     for (unsigned int i = 0; i < size; ++i) {
         value = (value << 8) | bytes[i];
@@ -66,10 +66,10 @@ bool BufferReader::GetPrefixedBuffer(unsigned int prefixSize, wxMemoryBuffer* ta
                 return false;
             }
         }
-        std::memcpy(target->GetData(), Data() + m_position + prefixSize, n);
+        std::memcpy(target->GetData(), Data() + position_ + prefixSize, n);
         target->SetDataLen(n);
     }
-    m_position += prefixSize + n;
+    position_ += prefixSize + n;
     return true;
 }
 
@@ -84,13 +84,13 @@ bool BufferReader::GetLargeBuffer(wxMemoryBuffer* target) {
 bool BufferReader::GetPrefixedString(unsigned int prefixSize, std::uint32_t n, wxString* text,
                                      int codePage) {
     if (n == 0) {
-        m_position += prefixSize;
+        position_ += prefixSize;
         return true;
     }
     if (!Fits(prefixSize, n)) {
         return false;
     }
-    m_position += prefixSize;
+    position_ += prefixSize;
     return InternalGetString(n, text, codePage);
 }
 
@@ -132,9 +132,9 @@ bool BufferReader::InternalGetString(unsigned int n, wxString* text, int codePag
     // The n-th byte is the terminator and is not examined. Bytes that do not
     // convert give the empty text; the field itself was read.
     wxString converted;
-    WireToText(reinterpret_cast<const char*>(Data() + m_position), n - 1, codePage, &converted);
+    WireToText(reinterpret_cast<const char*>(Data() + position_), n - 1, codePage, &converted);
     *text = converted;
-    m_position += n;
+    position_ += n;
     return true;
 }
 

@@ -9,22 +9,22 @@ namespace util {
 
 bool BufferWriter::Append(const unsigned char* prefix, unsigned int prefixSize,
                           const std::string& bytes) {
-    const std::size_t length = m_buffer.GetDataLen();
+    const std::size_t length = buffer_.GetDataLen();
     const std::size_t needed = length + prefixSize + bytes.size() + 1;
-    if (m_buffer.GetBufSize() < needed) {
+    if (buffer_.GetBufSize() < needed) {
         // wxMemoryBuffer adds its 1024-byte step to the requested size.
-        m_buffer.SetBufSize(needed);
-        if (m_buffer.GetData() == nullptr || m_buffer.GetBufSize() < needed) {
+        buffer_.SetBufSize(needed);
+        if (buffer_.GetData() == nullptr || buffer_.GetBufSize() < needed) {
             return false;
         }
     }
-    auto* out = static_cast<unsigned char*>(m_buffer.GetData()) + length;
+    auto* out = static_cast<unsigned char*>(buffer_.GetData()) + length;
     std::memcpy(out, prefix, prefixSize);
     if (!bytes.empty()) {
         std::memcpy(out + prefixSize, bytes.data(), bytes.size());
     }
     out[prefixSize + bytes.size()] = 0;
-    m_buffer.SetDataLen(needed);
+    buffer_.SetDataLen(needed);
     return true;
 }
 
@@ -66,7 +66,7 @@ bool BufferWriter::SetLargeString(const wxString& text, int codePage) {
 
 void BufferWriter::AppendBytes(const void* data, size_t length) {
     if (length > 0) {
-        m_buffer.AppendData(data, length);
+        buffer_.AppendData(data, length);
     }
 }
 

@@ -61,35 +61,35 @@ AgentProcess::AgentProcess(const Environment& environment) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, status[1], kChildStatusFd);
     posix_spawn_file_actions_adddup2(&actions, command[0], kChildCommandFd);
-    const int rc = ::posix_spawn(&m_pid, self, &actions, nullptr, argv, env.data());
+    const int rc = ::posix_spawn(&pid_, self, &actions, nullptr, argv, env.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(status[1]);
     ::close(command[0]);
-    m_status = status[0];
-    m_command = command[1];
+    status_ = status[0];
+    command_ = command[1];
     if (rc != 0) {
         throw std::runtime_error("posix_spawn");
     }
 }
 
 AgentProcess::~AgentProcess() {
-    if (!m_waited) {
+    if (!waited_) {
         Kill();
         Wait();
     }
-    ::close(m_status);
-    if (m_command >= 0) {
-        ::close(m_command);
+    ::close(status_);
+    if (command_ >= 0) {
+        ::close(command_);
     }
 }
 
 std::string AgentProcess::ReadLine(std::chrono::seconds deadline) {
     const auto until = std::chrono::steady_clock::now() + deadline;
     for (;;) {
-        const size_t end = m_buffer.find('\n');
+        const size_t end = buffer_.find('\n');
         if (end != std::string::npos) {
-            std::string line = m_buffer.substr(0, end);
-            m_buffer.erase(0, end + 1);
+            std::string line = buffer_.substr(0, end);
+            buffer_.erase(0, end + 1);
             return line;
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -97,43 +97,43 @@ std::string AgentProcess::ReadLine(std::chrono::seconds deadline) {
         if (left.count() <= 0) {
             return "<timeout>";
         }
-        pollfd fd{m_status, POLLIN, 0};
+        pollfd fd{status_, POLLIN, 0};
         if (::poll(&fd, 1, static_cast<int>(left.count())) <= 0) {
             continue;
         }
         char chunk[256];
-        const ssize_t got = ::read(m_status, chunk, sizeof chunk);
+        const ssize_t got = ::read(status_, chunk, sizeof chunk);
         if (got == 0) {
             return "<eof>";
         }
         if (got > 0) {
-            m_buffer.append(chunk, static_cast<size_t>(got));
+            buffer_.append(chunk, static_cast<size_t>(got));
         }
     }
 }
 
 void AgentProcess::Send(const std::string& line) {
     const std::string text = line + "\n";
-    if (::write(m_command, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+    if (::write(command_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
         throw std::runtime_error("cannot write to the child");
     }
 }
 
 void AgentProcess::Kill() {
-    if (!m_waited) {
-        ::kill(m_pid, SIGKILL);
+    if (!waited_) {
+        ::kill(pid_, SIGKILL);
     }
 }
 
 int AgentProcess::Wait() {
-    if (!m_waited) {
-        ::close(m_command);
-        m_command = -1;
-        while (::waitpid(m_pid, &m_waitStatus, 0) < 0 && errno == EINTR) {
+    if (!waited_) {
+        ::close(command_);
+        command_ = -1;
+        while (::waitpid(pid_, &waitStatus_, 0) < 0 && errno == EINTR) {
         }
-        m_waited = true;
+        waited_ = true;
     }
-    return m_waitStatus;
+    return waitStatus_;
 }
 
 void ChildReport(const std::string& line) {

@@ -24,7 +24,7 @@ class AgentProcess {
     AgentProcess(const AgentProcess&) = delete;
     AgentProcess& operator=(const AgentProcess&) = delete;
 
-    pid_t Pid() const { return m_pid; }
+    pid_t Pid() const { return pid_; }
     // Next line the child reports, without its line feed; "<eof>" when the
     // child closed its end, "<timeout>" after the deadline.
     std::string ReadLine(std::chrono::seconds deadline = std::chrono::seconds(60));
@@ -34,12 +34,12 @@ class AgentProcess {
     int Wait();
 
   private:
-    pid_t m_pid = -1;
-    int m_status = -1;   // read end of the child's reports
-    int m_command = -1;  // write end of the commands
-    std::string m_buffer;
-    bool m_waited = false;
-    int m_waitStatus = 0;
+    pid_t pid_ = -1;
+    int status_ = -1;   // read end of the child's reports
+    int command_ = -1;  // write end of the commands
+    std::string buffer_;
+    bool waited_ = false;
+    int waitStatus_ = 0;
 };
 
 // Child side: writes a report line / reads a command line ("" at end of input).

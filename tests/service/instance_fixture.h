@@ -20,19 +20,19 @@ class InstanceFolderTest : public ::testing::Test {
     void SetUp() override {
         char pattern[] = "/tmp/quorix-instances-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_folder = pattern;
-        wtcSetInstanceFolder(m_folder);
-        m_savedPort = g_port;
-        m_savedSslPort = g_sslport;
+        folder_ = pattern;
+        wtcSetInstanceFolder(folder_);
+        savedPort_ = g_port;
+        savedSslPort_ = g_sslport;
     }
     void TearDown() override {
         wtcSetInstanceFolder("");
-        g_port = m_savedPort;
-        g_sslport = m_savedSslPort;
-        std::filesystem::remove_all(m_folder);
+        g_port = savedPort_;
+        g_sslport = savedSslPort_;
+        std::filesystem::remove_all(folder_);
     }
 
-    std::string FilePath() const { return m_folder + "/" + kInstanceFileName; }
+    std::string FilePath() const { return folder_ + "/" + kInstanceFileName; }
 
     std::vector<INSTANCE> ReadRecords() const {
         const std::string bytes = ReadBytes();
@@ -59,7 +59,7 @@ class InstanceFolderTest : public ::testing::Test {
         return std::string(reinterpret_cast<const char*>(&record), sizeof record);
     }
 
-    std::string m_folder;
-    unsigned short m_savedPort = 0;
-    unsigned short m_savedSslPort = 0;
+    std::string folder_;
+    unsigned short savedPort_ = 0;
+    unsigned short savedSslPort_ = 0;
 };

@@ -23,22 +23,22 @@ class InstanceLockTest : public InstanceFolderTest {
   protected:
     void SetUp() override {
         InstanceFolderTest::SetUp();
-        m_holder = std::make_unique<AgentProcess>(AgentProcess::Environment{
-            {"QUORIX_TEST_AGENT", "hold"}, {"QUORIX_TEST_FOLDER", m_folder}});
-        ASSERT_EQ(m_holder->ReadLine(), "S");
+        holder_ = std::make_unique<AgentProcess>(AgentProcess::Environment{
+            {"QUORIX_TEST_AGENT", "hold"}, {"QUORIX_TEST_FOLDER", folder_}});
+        ASSERT_EQ(holder_->ReadLine(), "S");
     }
 
     // Has the other process take the lock without waiting; its answer.
     std::string HolderLocks() {
-        m_holder->Send("lock");
-        return m_holder->ReadLine();
+        holder_->Send("lock");
+        return holder_->ReadLine();
     }
     void HolderUnlocks() {
-        m_holder->Send("unlock");
-        ASSERT_EQ(m_holder->ReadLine(), "U");
+        holder_->Send("unlock");
+        ASSERT_EQ(holder_->ReadLine(), "U");
     }
 
-    std::unique_ptr<AgentProcess> m_holder;
+    std::unique_ptr<AgentProcess> holder_;
 };
 
 }  // namespace

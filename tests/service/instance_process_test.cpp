@@ -16,7 +16,7 @@ class InstanceProcessTest : public InstanceFolderTest {
   protected:
     std::unique_ptr<AgentProcess> StartAgent(const AgentProcess::Environment& extra = {}) {
         AgentProcess::Environment environment = {{"QUORIX_TEST_AGENT", "agent"},
-                                                 {"QUORIX_TEST_FOLDER", m_folder}};
+                                                 {"QUORIX_TEST_FOLDER", folder_}};
         environment.insert(environment.end(), extra.begin(), extra.end());
         return std::make_unique<AgentProcess>(environment);
     }
@@ -102,7 +102,7 @@ TEST_F(InstanceProcessTest, ConcurrentAgentsSurviveAHolderKilledWithTheLock) {
     for (int i = 0; i < 4; ++i) {
         AgentProcess::Environment environment = {
             {"QUORIX_TEST_AGENT", "loop"},
-            {"QUORIX_TEST_FOLDER", m_folder},
+            {"QUORIX_TEST_FOLDER", folder_},
             {"QUORIX_TEST_ITERATIONS", std::to_string(kIterations)},
             {"QUORIX_TEST_KEPT", std::to_string(own.Port())}};
         if (i == 3) {
@@ -131,6 +131,6 @@ TEST_F(InstanceProcessTest, ConcurrentAgentsSurviveAHolderKilledWithTheLock) {
     const std::vector<INSTANCE> records = ReadRecords();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].sslport, own.Port());
-    EXPECT_TRUE(std::filesystem::exists(m_folder + "/Quorix_Instances.lock"))
+    EXPECT_TRUE(std::filesystem::exists(folder_ + "/Quorix_Instances.lock"))
         << "the lock file is never removed";
 }

@@ -53,7 +53,7 @@ TEST_F(InstanceFileTest, LoadKeepsWholeRecordsAndTheLastOfEachPort) {
 }
 
 TEST_F(InstanceFileTest, LoadCreatesFolderAndFile) {
-    const std::string nested = m_folder + "/Quorix";
+    const std::string nested = folder_ + "/Quorix";
     wtcSetInstanceFolder(nested);
     EXPECT_TRUE(Load().empty());
     struct stat info {};
@@ -119,7 +119,7 @@ TEST_F(InstanceFileTest, RegisterReplacesAndUnregisterRemovesOwnRecord) {
 // (a link) and never waited on (a FIFO would block a plain open for good).
 TEST_F(InstanceFileTest, UnusableFileIsLeftAlone) {
     g_sslport = ClosedPort();
-    const std::string target = m_folder + "/elsewhere";
+    const std::string target = folder_ + "/elsewhere";
     std::ofstream(target) << "precious";
     struct Case {
         const char* what;
@@ -149,7 +149,7 @@ TEST_F(InstanceFileTest, UnusableFileIsLeftAlone) {
 TEST_F(InstanceFileTest, UnusableLockFileMeansNoLock) {
     g_sslport = ClosedPort();
     WriteBytes(Bytes(Record(5, 5000)));
-    const std::string lockPath = m_folder + "/" + kInstanceLockName + ".lock";
+    const std::string lockPath = folder_ + "/" + kInstanceLockName + ".lock";
     ASSERT_EQ(::mkfifo(lockPath.c_str(), 0666), 0);
     std::map<unsigned short, INSTANCE> instances;
     EXPECT_EQ(wtcLoadInstances(instances), InstanceLoad::LockUnavailable);

@@ -65,59 +65,59 @@ unsigned short ClosedPort() {
     return port;
 }
 
-PongServer::PongServer(std::string body, Mode mode) : m_body(std::move(body)), m_mode(mode) {
-    if (m_mode == Mode::Tls) {
-        m_ctx = MakeContext();
+PongServer::PongServer(std::string body, Mode mode) : body_(std::move(body)), mode_(mode) {
+    if (mode_ == Mode::Tls) {
+        ctx_ = MakeContext();
     }
-    m_listen = ListenLoopback(&m_port);
-    if (::pipe2(m_wake, O_CLOEXEC) != 0) {
+    listen_ = ListenLoopback(&port_);
+    if (::pipe2(wake_, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe");
     }
-    m_thread = std::thread([this] { Run(); });
+    thread_ = std::thread([this] { Run(); });
 }
 
 PongServer::~PongServer() {
-    ::close(m_wake[1]);
-    m_thread.join();
-    ::close(m_wake[0]);
-    ::close(m_listen);
-    for (int fd : m_held) {
+    ::close(wake_[1]);
+    thread_.join();
+    ::close(wake_[0]);
+    ::close(listen_);
+    for (int fd : held_) {
         ::close(fd);
     }
-    SSL_CTX_free(m_ctx);
+    SSL_CTX_free(ctx_);
 }
 
 std::vector<std::string> PongServer::Requests() {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_requests;
+    std::lock_guard<std::mutex> guard(lock_);
+    return requests_;
 }
 
 bool PongServer::WaitForConnection() {
-    std::unique_lock<std::mutex> guard(m_lock);
-    return m_acceptedChanged.wait_for(guard, testing_support::kWaitLimit,
-                                      [this] { return m_accepted > 0; });
+    std::unique_lock<std::mutex> guard(lock_);
+    return acceptedChanged_.wait_for(guard, testing_support::kWaitLimit,
+                                     [this] { return accepted_ > 0; });
 }
 
 void PongServer::Run() {
     for (;;) {
-        pollfd fds[2] = {{m_listen, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+        pollfd fds[2] = {{listen_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) {
             continue;
         }
         if (fds[1].revents != 0) {
             return;  // the write end closed: stop
         }
-        const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+        const int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) {
             continue;
         }
         {
-            std::lock_guard<std::mutex> guard(m_lock);
-            ++m_accepted;
+            std::lock_guard<std::mutex> guard(lock_);
+            ++accepted_;
         }
-        m_acceptedChanged.notify_all();
-        if (m_mode == Mode::Silent) {
-            m_held.push_back(fd);
+        acceptedChanged_.notify_all();
+        if (mode_ == Mode::Silent) {
+            held_.push_back(fd);
             continue;
         }
         // A client that stalls must not wedge the listener for ever.
@@ -131,8 +131,8 @@ void PongServer::Run() {
 
 void PongServer::Serve(int fd) {
     SSL* ssl = nullptr;
-    if (m_ctx != nullptr) {
-        ssl = SSL_new(m_ctx);
+    if (ctx_ != nullptr) {
+        ssl = SSL_new(ctx_);
         SSL_set_fd(ssl, fd);
         if (SSL_accept(ssl) != 1) {
             SSL_free(ssl);
@@ -162,11 +162,11 @@ void PongServer::Serve(int fd) {
     }
     if (head.find("\r\n\r\n") != std::string::npos) {
         {
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_requests.push_back(head.substr(0, head.find("\r\n\r\n")));
+            std::lock_guard<std::mutex> guard(lock_);
+            requests_.push_back(head.substr(0, head.find("\r\n\r\n")));
         }
         send("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
-             std::to_string(m_body.size()) + "\r\nConnection: close\r\n\r\n" + m_body);
+             std::to_string(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_);
     }
     if (ssl != nullptr) {
         SSL_shutdown(ssl);

@@ -25,7 +25,7 @@ class PongServer {
     PongServer(const PongServer&) = delete;
     PongServer& operator=(const PongServer&) = delete;
 
-    unsigned short Port() const { return m_port; }
+    unsigned short Port() const { return port_; }
     // Request heads received so far (request line and header lines).
     std::vector<std::string> Requests();
     // Waits until a connection has been accepted; false after the test wait
@@ -37,18 +37,18 @@ class PongServer {
     void Run();
     void Serve(int fd);
 
-    std::string m_body;
-    Mode m_mode;
-    SSL_CTX* m_ctx = nullptr;
-    int m_listen = -1;
-    int m_wake[2] = {-1, -1};
-    unsigned short m_port = 0;
-    std::vector<int> m_held;  // connections kept open in Silent mode
-    std::mutex m_lock;
-    std::vector<std::string> m_requests;
-    int m_accepted = 0;
-    std::condition_variable m_acceptedChanged;
-    std::thread m_thread;
+    std::string body_;
+    Mode mode_;
+    SSL_CTX* ctx_ = nullptr;
+    int listen_ = -1;
+    int wake_[2] = {-1, -1};
+    unsigned short port_ = 0;
+    std::vector<int> held_;  // connections kept open in Silent mode
+    std::mutex lock_;
+    std::vector<std::string> requests_;
+    int accepted_ = 0;
+    std::condition_variable acceptedChanged_;
+    std::thread thread_;
 };
 
 // Returns a port on 127.0.0.1 that nothing listens on right now.

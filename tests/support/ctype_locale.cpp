@@ -10,23 +10,23 @@
 namespace testing_support {
 
 ScopedCtypeLocale::ScopedCtypeLocale() {
-    m_previous = std::setlocale(LC_CTYPE, nullptr);
+    previous_ = std::setlocale(LC_CTYPE, nullptr);
     if (const char* locPath = std::getenv("LOCPATH")) {
-        m_hadLocPath = true;
-        m_previousLocPath = locPath;
+        hadLocPath_ = true;
+        previousLocPath_ = locPath;
     }
 }
 
 ScopedCtypeLocale::~ScopedCtypeLocale() {
-    if (m_hadLocPath) {
-        setenv("LOCPATH", m_previousLocPath.c_str(), 1);
+    if (hadLocPath_) {
+        setenv("LOCPATH", previousLocPath_.c_str(), 1);
     } else {
         unsetenv("LOCPATH");
     }
-    std::setlocale(LC_CTYPE, m_previous.c_str());
-    if (!m_tempFolder.empty()) {
+    std::setlocale(LC_CTYPE, previous_.c_str());
+    if (!tempFolder_.empty()) {
         std::error_code ignored;
-        std::filesystem::remove_all(m_tempFolder, ignored);
+        std::filesystem::remove_all(tempFolder_, ignored);
     }
 }
 
@@ -47,13 +47,13 @@ bool ScopedCtypeLocale::SetLatin1() {
     if (mkdtemp(folder) == nullptr) {
         return false;
     }
-    m_tempFolder = folder;
+    tempFolder_ = folder;
     const std::string command =
-        "localedef -i it_IT -f ISO-8859-1 " + m_tempFolder + "/it_IT.ISO-8859-1 >/dev/null 2>&1";
+        "localedef -i it_IT -f ISO-8859-1 " + tempFolder_ + "/it_IT.ISO-8859-1 >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0) {
         return false;
     }
-    setenv("LOCPATH", m_tempFolder.c_str(), 1);
+    setenv("LOCPATH", tempFolder_.c_str(), 1);
     return Set("it_IT.ISO-8859-1") && std::strcmp(nl_langinfo(CODESET), "ISO-8859-1") == 0;
 }
 

@@ -21,10 +21,10 @@ class ScopedCtypeLocale {
     bool SetLatin1();
 
   private:
-    std::string m_previous;
-    std::string m_previousLocPath;
-    bool m_hadLocPath = false;
-    std::string m_tempFolder;
+    std::string previous_;
+    std::string previousLocPath_;
+    bool hadLocPath_ = false;
+    std::string tempFolder_;
 };
 
 }  // namespace testing_support
