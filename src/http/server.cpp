@@ -18,6 +18,7 @@
 #include <optional>
 #include <system_error>
 
+#include "http/certificate_pem.h"
 #include "http/connection.h"
 #include "http/peer_credentials.h"
 #include "http/tls_settings.h"
@@ -94,46 +95,6 @@ bool Server::Start(Context* context) {
 
 namespace {
 
-// Keys are never protected by a passphrase here: refuse to ask for one (the
-// library would otherwise prompt on the terminal).
-int NoPassphrase(char*, int, int, void*) {
-    return 0;
-}
-
-// Loads the certificate, its chain and the private key from PEM text.
-bool UsePem(SSL_CTX* tls, const std::string& pem) {
-    if (pem.size() > INT_MAX) {
-        return false;
-    }
-    const auto length = static_cast<int>(pem.size());
-    BIO* bio = BIO_new_mem_buf(pem.data(), length);
-    X509* certificate =
-        bio != nullptr ? PEM_read_bio_X509_AUX(bio, nullptr, NoPassphrase, nullptr) : nullptr;
-    bool ok = certificate != nullptr && SSL_CTX_use_certificate(tls, certificate) == 1;
-    X509_free(certificate);
-    // The rest of the chain: every further certificate (other blocks are skipped).
-    while (ok) {
-        X509* next = PEM_read_bio_X509(bio, nullptr, NoPassphrase, nullptr);
-        if (next == nullptr) {
-            ERR_clear_error();  // the end of the text
-            break;
-        }
-        if (SSL_CTX_add0_chain_cert(tls, next) != 1) {
-            X509_free(next);
-            ok = false;
-        }
-    }
-    BIO_free(bio);
-    // The key may stand before or after the certificates: read from the start.
-    bio = ok ? BIO_new_mem_buf(pem.data(), length) : nullptr;
-    EVP_PKEY* key =
-        bio != nullptr ? PEM_read_bio_PrivateKey(bio, nullptr, NoPassphrase, nullptr) : nullptr;
-    ok = key != nullptr && SSL_CTX_use_PrivateKey(tls, key) == 1;
-    EVP_PKEY_free(key);
-    BIO_free(bio);
-    return ok;
-}
-
 void Wipe(std::string& secret) {
     if (!secret.empty()) {
         OPENSSL_cleanse(secret.data(), secret.size());
@@ -170,10 +131,10 @@ bool Server::CreateTlsContext() {
         Wipe(context_.certificatePem);
         return false;
     }
-    SSL_CTX_set_default_passwd_cb(tls_, NoPassphrase);
+    SSL_CTX_set_default_passwd_cb(tls_, RefusePassphrase);
     bool loaded = false;
     if (!context_.certificatePem.empty()) {
-        loaded = UsePem(tls_, context_.certificatePem);
+        loaded = UseCertificatePem(tls_, context_.certificatePem);
         // The key now lives in the TLS context only.
         Wipe(context_.certificatePem);
     } else {

@@ -56,15 +56,21 @@ void AsyncCalls::Call(wxEvtHandler* target, int eventId, AsyncCallInfo& call, in
     }
 }
 
-void AsyncCalls::Withdraw(long callId) {
-    std::lock_guard<std::mutex> guard(mutex_);
+AsyncCallInfo* AsyncCalls::TakePending(long callId) {
     auto it = pending_.find(callId);
     if (it == pending_.end()) {
-        return;
+        return nullptr;
     }
     AsyncCallInfo* call = it->second;
     pending_.erase(it);
-    Answer(*call, call->cancelResult_, wxString());
+    return call;
+}
+
+void AsyncCalls::Withdraw(long callId) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (AsyncCallInfo* call = TakePending(callId)) {
+        Answer(*call, call->cancelResult_, wxString());
+    }
 }
 
 bool AsyncCalls::TakeRequest(long callId, DeskRequest& request) {
@@ -84,13 +90,9 @@ bool AsyncCalls::IsPending(long callId) {
 
 void AsyncCalls::Finish(long callId, int result, const wxString& message) {
     std::lock_guard<std::mutex> guard(mutex_);
-    auto it = pending_.find(callId);
-    if (it == pending_.end()) {
-        return;
+    if (AsyncCallInfo* call = TakePending(callId)) {
+        Answer(*call, result, message);
     }
-    AsyncCallInfo* call = it->second;
-    pending_.erase(it);
-    Answer(*call, result, message);
 }
 
 void AsyncCalls::CloseAll() {

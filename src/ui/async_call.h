@@ -70,6 +70,9 @@ class AsyncCalls {
 
   private:
     static void Answer(AsyncCallInfo& call, int result, const wxString& message);
+    // Takes the call out of the pending ones; null when it is not there. The
+    // caller holds mutex_.
+    AsyncCallInfo* TakePending(long callId);
     // Answers the call with its cancel value if it is still pending.
     void Withdraw(long callId);
 

@@ -7,20 +7,11 @@
 
 #include <algorithm>
 
+#include "util/protocol_words.h"
+
 namespace ui {
 
 namespace {
-
-// Built-in defaults of the two shared handshake keys; an administrator can
-// replace them in the per-user or the system-wide file.
-const char kDefaultIdentifiedKey[] =
-    "wE1ag7r6fbktmbriGunrKU1FtlwQXEMFyOdfezEIky611nXykXahESKMnrYJM3BdzrWoHJ9TPk1a4KY3heXYKMUpW6iM"
-    "yiaS5rXCz8BezUHKwg0CU9B2iYYAsxncCOhZLAhGmFwTNvpJwh5RYcwl92zLnd82TlAxTa7KjVzBAdq8PzCng4TyhyTr"
-    "ND41KtRhYhIUtyAligFENqq1gwSatxF7A378fJGCT8cB8xWRrhWz52gw6EzwvDZW9VAa2kL6";
-const char kDefaultAnonymousKey[] =
-    "KDSQn8tFvNgIliP8P43csnbYwEKvWQubmMGCAuJZ8OILS11PaOJMZS1iMUPzRMZcu92eqdlRGRYlHTCjIVqYeh78rrJh"
-    "cd0OhDcgB5tF93gsyHeRb5cT5vZ3dFad3vXGaQCUssy9CgCBT1hiS09xGaWeQ72OAhwX5jWSzvYGLwqdTV4CTY4FmeFa"
-    "fsS9iY7DW7ATtxbBFZgoHd8eGn7LsEF3TqDO78mJFIJAXTzi7GR3ZQ5V0Ngyf3nPciFLkVkd";
 
 const char kPairingsKey[] = "Huxj88hA";
 // Beside the pairing list (whose format stays as it is): the origins each
@@ -111,8 +102,8 @@ void Settings::Read(const wxString& localFile, const wxString& globalFile) {
     plainPort_ = static_cast<unsigned short>(store.ReadLong("H8xHpsPf", 8081));
     tlsPort_ = static_cast<unsigned short>(store.ReadLong("DkWAqysE", 8444));
     unsafeOffered_ = store.HasEntry("EnableUnsafe");
-    identifiedKey_ = ReadKey(store, "IdentifiedServerKey", kDefaultIdentifiedKey);
-    anonymousKey_ = ReadKey(store, "AnonymousServerKey", kDefaultAnonymousKey);
+    identifiedKey_ = ReadKey(store, "IdentifiedServerKey", wtc::kDefaultIdentifiedKey);
+    anonymousKey_ = ReadKey(store, "AnonymousServerKey", wtc::kDefaultAnonymousKey);
 }
 
 bool Settings::Write() {
@@ -167,12 +158,12 @@ bool Settings::UnsafeOffered() const {
 
 std::string Settings::IdentifiedServerKey() const {
     std::lock_guard<std::mutex> guard(mutex_);
-    return identifiedKey_.empty() ? std::string(kDefaultIdentifiedKey) : identifiedKey_;
+    return identifiedKey_.empty() ? std::string(wtc::kDefaultIdentifiedKey) : identifiedKey_;
 }
 
 std::string Settings::AnonymousServerKey() const {
     std::lock_guard<std::mutex> guard(mutex_);
-    return anonymousKey_.empty() ? std::string(kDefaultAnonymousKey) : anonymousKey_;
+    return anonymousKey_.empty() ? std::string(wtc::kDefaultAnonymousKey) : anonymousKey_;
 }
 
 unsigned long Settings::LogLevel() const {

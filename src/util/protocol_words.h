@@ -31,4 +31,15 @@ inline constexpr char kWaitingReply[] = "WAITING";
 inline constexpr char kAcceptedReply[] = "OK";
 inline constexpr char kRefusedReply[] = "KO";
 
+// Built-in defaults of the two shared handshake keys; an administrator can
+// replace them in the per-user or the system-wide file.
+inline constexpr char kDefaultIdentifiedKey[] =
+    "wE1ag7r6fbktmbriGunrKU1FtlwQXEMFyOdfezEIky611nXykXahESKMnrYJM3BdzrWoHJ9TPk1a4KY3heXYKMUpW6iM"
+    "yiaS5rXCz8BezUHKwg0CU9B2iYYAsxncCOhZLAhGmFwTNvpJwh5RYcwl92zLnd82TlAxTa7KjVzBAdq8PzCng4TyhyTr"
+    "ND41KtRhYhIUtyAligFENqq1gwSatxF7A378fJGCT8cB8xWRrhWz52gw6EzwvDZW9VAa2kL6";
+inline constexpr char kDefaultAnonymousKey[] =
+    "KDSQn8tFvNgIliP8P43csnbYwEKvWQubmMGCAuJZ8OILS11PaOJMZS1iMUPzRMZcu92eqdlRGRYlHTCjIVqYeh78rrJh"
+    "cd0OhDcgB5tF93gsyHeRb5cT5vZ3dFad3vXGaQCUssy9CgCBT1hiS09xGaWeQ72OAhwX5jWSzvYGLwqdTV4CTY4FmeFa"
+    "fsS9iY7DW7ATtxbBFZgoHd8eGn7LsEF3TqDO78mJFIJAXTzi7GR3ZQ5V0Ngyf3nPciFLkVkd";
+
 }  // namespace wtc

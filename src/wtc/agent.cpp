@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "http/certificate_pem.h"
 #include "service/instance.h"
 #include "wtc/memory_pairing_store.h"
 
@@ -25,23 +26,6 @@ unsigned short ScanPorts(http::Server& server, http::Context& context, unsigned 
         server.Stop();
     }
     return 0;
-}
-
-// Whether the PEM text holds a certificate and its private key. A text that
-// does not load fails the TLS server on every port, so the scan is not even
-// begun: it would bind and release each port up to 65534 in turn.
-bool CertificateLoads(const std::string& pem) {
-    if (pem.empty()) {
-        return false;
-    }
-    http::Context probe;
-    probe.port = 0;
-    probe.certificatePem = pem;
-    http::Server server;
-    const bool ok = server.Start(&probe);
-    server.Stop();
-    OPENSSL_cleanse(probe.certificatePem.data(), probe.certificatePem.size());
-    return ok;
 }
 
 }  // namespace
@@ -93,7 +77,9 @@ bool Agent::StartListening(const std::string& address, unsigned short port, unsi
         return false;
     }
     port_.store(plainPort);
-    if (!CertificateLoads(certificatePem)) {
+    // A text that does not load would fail the TLS server on every port: the
+    // scan would bind and release each port up to 65534 in turn.
+    if (!http::CertificatePemLoads(certificatePem)) {
         return false;
     }
     // Each server started keeps the key in its TLS context only; this copy

@@ -2,6 +2,7 @@
 
 #include "support/files.h"
 #include "support/test_certificate.h"
+#include "util/protocol_words.h"
 
 namespace testing_support {
 
@@ -18,13 +19,7 @@ void TestOpener(wtc::Agent& agent, http::Connection* connection, http::Message* 
 }  // namespace
 
 wtc::SessionKeys TestKeys() {
-    return {
-        "wE1ag7r6fbktmbriGunrKU1FtlwQXEMFyOdfezEIky611nXykXahESKMnrYJM3BdzrWoHJ9TPk1a4KY3heXYKM"
-        "UpW6iMyiaS5rXCz8BezUHKwg0CU9B2iYYAsxncCOhZLAhGmFwTNvpJwh5RYcwl92zLnd82TlAxTa7KjVzBAdq"
-        "8PzCng4TyhyTrND41KtRhYhIUtyAligFENqq1gwSatxF7A378fJGCT8cB8xWRrhWz52gw6EzwvDZW9VAa2kL6",
-        "KDSQn8tFvNgIliP8P43csnbYwEKvWQubmMGCAuJZ8OILS11PaOJMZS1iMUPzRMZcu92eqdlRGRYlHTCjIVqYeh"
-        "78rrJhcd0OhDcgB5tF93gsyHeRb5cT5vZ3dFad3vXGaQCUssy9CgCBT1hiS09xGaWeQ72OAhwX5jWSzvYGLwqd"
-        "TV4CTY4FmeFafsS9iY7DW7ATtxbBFZgoHd8eGn7LsEF3TqDO78mJFIJAXTzi7GR3ZQ5V0Ngyf3nPciFLkVkd"};
+    return {wtc::kDefaultIdentifiedKey, wtc::kDefaultAnonymousKey};
 }
 
 AgentHarness::AgentHarness(AgentOptions options) {
