@@ -1,8 +1,11 @@
 #include "support/scripted_desk.h"
 
+#include <sys/stat.h>
 #include <wx/filefn.h>
 
 #include <chrono>
+
+#include "support/files.h"
 
 namespace testing_support {
 
@@ -68,9 +71,32 @@ int ScriptedDesk::FileDialog(const wtc::FileDialogRequest&, wxString&) {
 }
 
 int ScriptedDesk::PrintImage(const wtc::PrintImageRequest& request, wxString& failure) {
+    PrintedImage image;
+    const std::string path(request.path.utf8_str());
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {
+        image.mode = info.st_mode & 07777;
+    }
+    image.bytes = ReadWholeFile(path);
+    // As the program's dialog does: the file is the desk's to remove.
     wxRemoveFile(request.path);
-    failure = "Operazione annullata dall'utente";
-    return 0;
+    std::lock_guard<std::mutex> guard(mutex_);
+    printed_.push_back(std::move(image));
+    if (printResult_ != 1) {
+        failure = printFailure_;
+    }
+    return printResult_;
+}
+
+void ScriptedDesk::SetPrintAnswer(int result, const wxString& failure) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    printResult_ = result;
+    printFailure_ = failure;
+}
+
+std::vector<ScriptedDesk::PrintedImage> ScriptedDesk::PrintedImages() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return printed_;
 }
 
 void ScriptedDesk::QueueAnswer(int button) {

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "wtc/desk.h"
@@ -40,6 +41,15 @@ class ScriptedDesk : public wtc::Desk {
     wxString ClipboardContent();  // "<empty>" when it holds nothing
     std::vector<unsigned short> ClipboardCalls();
 
+    // Image printing: the answer the print dialog gives (default: the user
+    // cancels) and what each call found in the file it was given.
+    struct PrintedImage {
+        std::string bytes;
+        unsigned int mode = 0;  // permission bits of the file
+    };
+    void SetPrintAnswer(int result, const wxString& failure);
+    std::vector<PrintedImage> PrintedImages();
+
   private:
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -55,6 +65,9 @@ class ScriptedDesk : public wtc::Desk {
     bool hasText_ = false;
     wxString text_;
     std::vector<unsigned short> clipboardCalls_;
+    int printResult_ = 0;
+    wxString printFailure_ = "Operazione annullata dall'utente";
+    std::vector<PrintedImage> printed_;
 };
 
 }  // namespace testing_support

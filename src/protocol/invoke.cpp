@@ -1,0 +1,249 @@
+#include "protocol/invoke.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <wx/dir.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/stdpaths.h>
+#include <wx/utils.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "http/client.h"
+#include "json/json.h"
+#include "nix/nix-os.h"
+#include "protocol/answer_block.h"
+#include "protocol/download_file.h"
+#include "protocol/mail_address.h"
+#include "util/base64.h"
+#include "util/text_encoding.h"
+#include "wtc/desk.h"
+#include "wtc/progress_frames.h"
+#include "wtc/worker.h"
+
+using util::JsonValue;
+
+namespace {
+
+constexpr char kNoAction[] = "{\"result\": false, \"value\":\"Parametri non corretti\"}";
+constexpr char kDownloadFailed[] = "Durante il download del file si è verifcato un errore";
+constexpr char kNoUrl[] = "L'URL non è stato specificato";
+
+const char* Success(JsonValue extra, unsigned int* length) {
+    JsonValue answer = JsonValue::Object();
+    answer.Set("result", true);
+    answer.Set("value", -1);
+    for (auto& [name, value] : extra.Members()) {
+        answer.Set(wxString(name), value);
+    }
+    return answer_block::Json(answer, length);
+}
+
+const char* Failure(const wxString& message, unsigned int* length) {
+    JsonValue error = JsonValue::Object();
+    error.Set("value", -1);
+    error.Set("msg", message);
+    JsonValue answer = JsonValue::Object();
+    answer.Set("result", false);
+    answer.Set("error", std::move(error));
+    return answer_block::Json(answer, length);
+}
+
+// A member as text; an absent member (which the JSON tree reads as "true")
+// is the empty text.
+wxString TextMember(const JsonValue& request, const char* name) {
+    const JsonValue& value = request[name];
+    return value.IsMissing() ? wxString() : value.AsString();
+}
+
+wxString Base64Member(Worker* worker, const JsonValue& request, const char* name) {
+    return util::Base64ToString(TextMember(request, name), worker->GetCodePage());
+}
+
+const char* HostName(unsigned int* length) {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0) {
+        name[0] = '\0';
+    }
+    return answer_block::Text(std::string("{\"result\": true, \"value\":\"") + name + "\"}",
+                              length);
+}
+
+const char* SpecialFolders(Worker* worker, unsigned int* length) {
+    const wxString documents = wxStandardPaths::Get().GetDocumentsDir();
+    wxString home = wxGetHomeDir();
+    if (home.empty() || !wxDirExists(home)) {
+        home = documents;
+    }
+    wxString desktop = home + "/Desktop";
+    if (!wxDirExists(desktop)) {
+        desktop = documents;
+    }
+    const char* workdir = std::getenv("QUORIX_WORKDIR");
+    const int codePage = worker->GetCodePage();
+    auto field = [codePage](const wxString& folder) {
+        return std::string(util::StringToBase64(folder, codePage).utf8_str());
+    };
+    const std::string text = "{\"result\": true, \"value\": { \"home\":\"" + field(home) +
+                             "\", \"desktop\":\"" + field(desktop) + "\", \"documents\":\"" +
+                             field(documents) + "\", \"temp\":\"" +
+                             field(wxFileName::GetTempDir()) + "\", \"workdir\":\"" +
+                             field(wxString::FromUTF8(workdir != nullptr ? workdir : "")) + "\" }}";
+    return answer_block::Text(text, length);
+}
+
+const char* MailTo(const JsonValue& request, unsigned int* length) {
+    protocol::MailFields mail;
+    mail.to = TextMember(request, "to");
+    if (mail.to.empty()) {
+        return Failure(wxString::FromUTF8("Il destinatario non è stato specificato"), length);
+    }
+    mail.cc = TextMember(request, "cc");
+    mail.bcc = TextMember(request, "bcc");
+    mail.subject = TextMember(request, "subject");
+    mail.body = TextMember(request, "body");
+    // The desktop's mail program composes the mail; nothing is sent here.
+    nix::Launch launch;
+    launch.argv = {"xdg-open", protocol::MailToAddress(mail)};
+    if (!nix::nixStart(launch)) {
+        return Failure("Impossibile avviare il programma di posta", length);
+    }
+    return Success(JsonValue::Object(), length);
+}
+
+const char* Files(Worker* worker, const JsonValue& request, unsigned int* length) {
+    const wxString path = Base64Member(worker, request, "path");
+    if (path.empty()) {
+        return Failure(wxString::FromUTF8("Il path non è stato specificato"), length);
+    }
+    const wxString pattern = Base64Member(worker, request, "pattern");
+    int flags = wxDIR_FILES | wxDIR_HIDDEN;
+    if (request["flags"].AsInt(0) == 1) {
+        flags |= wxDIR_DIRS;
+    }
+    wxArrayString files;
+    if (wxDirExists(path)) {
+        wxLogNull quiet;  // an unreadable subfolder is skipped, not reported
+        wxDir::GetAllFiles(path, &files, pattern, flags);
+    }
+    JsonValue list = JsonValue::Array();
+    for (const wxString& file : files) {
+        list.Append(util::StringToBase64(file, worker->GetCodePage()));
+    }
+    JsonValue extra = JsonValue::Object();
+    extra.Set("files", std::move(list));
+    return Success(std::move(extra), length);
+}
+
+const char* SaveUrl(Worker* worker, const JsonValue& request, unsigned int* length) {
+    const wxString url = Base64Member(worker, request, "url");
+    if (url.empty()) {
+        return Failure(wxString::FromUTF8(kNoUrl), length);
+    }
+    const wxString fileName = Base64Member(worker, request, "fileName");
+    if (fileName.empty()) {
+        return Failure(wxString::FromUTF8("Il path del file non è stato specificato"), length);
+    }
+    // No progress frames: the page waits for this one answer.
+    if (!protocol::DownloadReplacing(url, fileName, wtc::TransferOptions(nullptr))) {
+        return Failure(wxString::FromUTF8(kDownloadFailed), length);
+    }
+    return Success(JsonValue::Object(), length);
+}
+
+// Only the base64 alphabet survives: the page's text may carry line breaks
+// or other characters inside the image data.
+std::string ImageBytes(const wxString& text) {
+    std::string kept;
+    kept.reserve(text.length());
+    for (wxUniChar c : text) {
+        const wxUniChar::value_type v = c.GetValue();
+        if ((v >= 'A' && v <= 'Z') || (v >= 'a' && v <= 'z') || (v >= '0' && v <= '9') ||
+            v == '+' || v == '/') {
+            kept += static_cast<char>(v);
+        }
+    }
+    return util::base64::Decode(kept.data(), kept.size());
+}
+
+const char* PrintScreen(Worker* worker, const JsonValue& request, unsigned int* length) {
+    const wxString image = TextMember(request, "img");
+    if (image.empty()) {
+        return answer_block::Response(false, length);
+    }
+    const std::string bytes = ImageBytes(image);
+    const char* workdir = std::getenv("QUORIX_WORKDIR");
+    wxString folder = wxString::FromUTF8(workdir != nullptr ? workdir : "");
+    if (folder.empty()) {
+        folder = wxFileName::GetTempDir();
+    }
+    // The screenshot may show anything on the user's screen: readable by the
+    // user alone (mkstemp creates it so), and removed whatever happens.
+    std::string path = std::string(folder.utf8_str()) + "/wtcXXXXXX";
+    const int fd = ::mkstemp(path.data());
+    if (fd < 0) {
+        return answer_block::Response(false, length);
+    }
+    bool written = true;
+    for (size_t done = 0; done < bytes.size() && written;) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        written = n > 0;
+        done += written ? static_cast<size_t>(n) : 0;
+    }
+    written = ::close(fd) == 0 && written;
+    if (!written) {
+        ::unlink(path.c_str());
+        return answer_block::Response(false, length);
+    }
+    wxString failure;
+    const int result = worker->GetDesk().PrintImage({wxString::FromUTF8(path)}, failure);
+    ::unlink(path.c_str());
+    if (result == 1) {
+        return answer_block::Text("{\"result\": true}", length);
+    }
+    return answer_block::Text(
+        "{\"result\": false, \"message\":\"" + worker->EncodeString(failure) + "\"}", length);
+}
+
+}  // namespace
+
+const char* wtcInvokeHandler(Worker* worker, util::BufferReader& reader, unsigned int* length) {
+    *length = 0;
+    unsigned short command = 0;
+    if (!reader.GetInteger(&command) || command != 1) {
+        return nullptr;
+    }
+    wxString text;
+    if (!reader.GetLargeString(&text, worker->GetCodePage())) {
+        return answer_block::Response(false, length);
+    }
+    JsonValue request;
+    util::JsonReader::Parse(text, request, true);
+    if (!request.IsObject() || !request.HasMember("action")) {
+        return answer_block::Text(kNoAction, length);
+    }
+    const wxString action = request["action"].AsString();
+    wxLogDebug("INVOKE: '%s'", action);
+    if (action.IsSameAs("getHostName", false)) {
+        return HostName(length);
+    }
+    if (action.IsSameAs("getSpecialFolders", false)) {
+        return SpecialFolders(worker, length);
+    }
+    if (action.IsSameAs("printScreen", false)) {
+        return PrintScreen(worker, request, length);
+    }
+    if (action.IsSameAs("mailTo", false)) {
+        return MailTo(request, length);
+    }
+    if (action.IsSameAs("getFiles", false)) {
+        return Files(worker, request, length);
+    }
+    if (action.IsSameAs("saveUrl", false)) {
+        return SaveUrl(worker, request, length);
+    }
+    return answer_block::Response(false, length);
+}
