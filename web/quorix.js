@@ -472,7 +472,16 @@ const noWait = { timeoutMs: 0 };
 export class InfoApi extends FamilyApi {
   constructor(worker) { super(worker, Family.INFO); }
   // Sets this worker's text encoding ("utf8" or any other name: local).
-  setEncoding(name) { return this.call(0, (w) => w.string(encodeText(name, 'latin1'))); }
+  setEncoding(name) {
+    return this.call(0, (w) => w.string(encodeText(name, 'latin1')), (p) => {
+      const ok = response(p);
+      if (ok) {
+        this.worker.encoding = String(name).toLowerCase() === 'utf8' ? 'utf8' : 'latin1';
+        this.worker.encodingPromise = Promise.resolve();
+      }
+      return ok;
+    });
+  }
   // The desktop client program's expected version and download address.
   setClientInfo(version, url) { return this.call(1, (w) => w.u32(version).string(url)); }
   // Ends this worker on the agent (the next request starts a new one).

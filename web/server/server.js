@@ -125,6 +125,9 @@ export async function startReferenceServer(options) {
   // files received but not yet confirmed (uuid -> { path, sessionId }).
   const state = { tickets: new Map(), pending: new Map(), confirmed: [], uploadsDir: uploads, downloadsDir: downloads, requests: [] };
   let origin = '';
+  // The agent fetches by itself and knows no test host names: URLs handed to
+  // it name the listening address.
+  let agentOrigin = '';
 
   async function handle(req, res) {
     const url = new URL(req.url, 'https://placeholder');
@@ -197,7 +200,7 @@ export async function startReferenceServer(options) {
       const sessionId = randomUUID().replaceAll('-', '');
       const checksumToken = randomUUID().replaceAll('-', '');
       state.tickets.set(sessionId, checksumToken);
-      sendJson(res, 200, { sessionId, checksumToken, uploadUrl: `${origin}/webpost/upload`, confirmUrl: `${origin}/webpost/confirm` });
+      sendJson(res, 200, { sessionId, checksumToken, uploadUrl: `${agentOrigin}/webpost/upload`, confirmUrl: `${agentOrigin}/webpost/confirm` });
       return;
     }
     if (req.method === 'POST' && path === '/webpost/upload') {
@@ -254,10 +257,12 @@ export async function startReferenceServer(options) {
   });
   const port = server.address().port;
   origin = `https://${o.hostName}:${port}`;
+  agentOrigin = `https://${o.host}:${port}`;
   return {
     server,
     port,
     origin,
+    agentOrigin,
     state,
     close: () => new Promise((done) => { server.closeAllConnections?.(); server.close(() => done()); }),
   };
