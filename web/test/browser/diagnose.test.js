@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 
 import { AgentHome, answerQuestion, launchBrowser, missingPieces, occupyPort, openDemo, quorixWindows, startBusinessServer } from './harness.js';
 
-const skip = missingPieces();
+const skip = missingPieces() ?? false;
 
 // Runs diagnose() on the demo page with the page server's tokens.
 async function diagnoseInPage(page, whileRunning) {

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 
 import { AgentHome, answerQuestion, launchBrowser, missingPieces, openDemo, quorixWindows, startBusinessServer } from './harness.js';
 
-const skip = missingPieces();
+const skip = missingPieces() ?? false;
 
 test('the user allows the server in the question box', { skip }, async () => {
   const home = await new AgentHome().choosePorts();

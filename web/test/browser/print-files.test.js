@@ -14,11 +14,11 @@ import { AgentHome, launchBrowser, missingPieces, openDemo, startBusinessServer,
 
 const routed = { print: false, files: false };
 
-const missing = missingPieces();
+const missing = missingPieces() ?? false;
 const printer = process.env.QUORIX_TEST_PRINTER;
 const printerOutput = process.env.QUORIX_TEST_PRINTER_OUTPUT;
-const skipFiles = missing ?? (routed.files ? false : 'the file-system family is not routed by this agent yet');
-const skipPrint = missing ?? (!routed.print ? 'the print family is not routed by this agent yet'
+const skipFiles = missing || (routed.files ? false : 'the file-system family is not routed by this agent yet');
+const skipPrint = missing || (!routed.print ? 'the print family is not routed by this agent yet'
   : !printer || !printerOutput ? 'no test printer (QUORIX_TEST_PRINTER, QUORIX_TEST_PRINTER_OUTPUT)' : false);
 const sha256 = (data) => createHash('sha256').update(data).digest('hex');
 

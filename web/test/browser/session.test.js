@@ -10,7 +10,7 @@ import { join } from 'node:path';
 
 import { AgentHome, artifactsDir, launchBrowser, missingPieces, openDemo, startBusinessServer } from './harness.js';
 
-const skip = missingPieces();
+const skip = missingPieces() ?? false;
 let home;
 let server;
 let browser;
@@ -93,6 +93,8 @@ test('the encoding command answers and an unknown family gets no answer', { skip
 
 test('a screenshot of the demo page is kept as a test artifact', { skip }, async () => {
   mkdirSync(artifactsDir, { recursive: true });
+  // With the diagnosis filled in, as a help desk would look at it.
+  assert.equal((await page.evaluate(() => window.quorixDemo.doDiagnose())).code, 'OK');
   const file = join(artifactsDir, 'demo-page.png');
   await page.screenshot({ path: file, fullPage: true });
   assert.ok(existsSync(file) && statSync(file).size > 10000, file);
