@@ -37,7 +37,7 @@ export interface AgentOptions {
 }
 
 export type StatusState =
-  | 'discovering' | 'permission-prompt' | 'permission-granted' | 'permission-prompt'
+  | 'discovering' | 'permission-prompt' | 'permission-granted' | 'permission-denied'
   | 'connecting' | 'waiting-confirmation' | 'open';
 
 export interface Status {
