@@ -178,8 +178,9 @@ export async function startBusinessServer(home, extra = {}) {
 }
 
 // Chromium with the HOME whose NSS database it reads. permission:
-// 'granted' (local network access allowed for the business origin) or
-// 'denied' (every permission question refused).
+// 'granted' (local network access allowed for the business origin),
+// 'denied' (every permission question refused) or 'prompt' (the question is
+// asked: headed, it stays open until answered).
 export async function launchBrowser(home, server, { permission = 'granted', headless = true } = {}) {
   const args = [
     `--host-resolver-rules=MAP ${businessHost} 127.0.0.1`,
