@@ -623,6 +623,11 @@ export class FileSystemApi extends FamilyApi {
     const start = await this.uploadStart(path, blockSize, deleteSource);
     if (!start.fileId) throw new QuorixError(ErrorCode.COMMAND_FAILED, `Impossibile leggere il file ${path}`);
     const total = start.file_size;
+    // An empty file has no last block to end the transfer: close it.
+    if (start.block_num === 0) {
+      await this.closeTransfer(start.fileId);
+      return new Uint8Array(0);
+    }
     const out = new Uint8Array(total);
     let loaded = 0;
     onProgress?.({ loaded, total });
@@ -635,6 +640,8 @@ export class FileSystemApi extends FamilyApi {
       const [n, bytes] = await inFlight.shift();
       const expected = n < start.block_num ? blockSize : total - (start.block_num - 1) * blockSize;
       if (bytes.length !== expected) {
+        await Promise.allSettled(inFlight);
+        await this.closeTransfer(start.fileId).catch(() => {});
         throw new QuorixError(ErrorCode.COMMAND_FAILED, `Blocco ${n} di ${path} non ricevuto`);
       }
       out.set(bytes, (n - 1) * blockSize);

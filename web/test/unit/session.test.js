@@ -173,4 +173,5 @@ test('block upload asks every block and checks their sizes', async () => {
   const progress = [];
   await assert.rejects(q.files.upload('/f', { onProgress: (p) => progress.push(p.loaded) }), (e) => e.code === ErrorCode.COMMAND_FAILED);
   assert.deepEqual(progress, [0, 8000, 16000]);
+  assert.equal(toHex(socket.sent.at(-1).subarray(4)), '00 02 00 0a 00 04', 'the failed transfer is closed');
 });
