@@ -704,13 +704,13 @@ export class FileSystemApi extends FamilyApi {
   }
   // The agent downloads url (of size bytes) to destination by itself.
   async webCopy({ url, size, destination, instructionFolder, onTransfer }) {
-    const text = `${url}\r\n${size}\r\n${destination}\r\n`;
+    const text = `${url}\n${size}\n${destination}\n`;
     return this.#instruction('webcopy', text, instructionFolder, onTransfer);
   }
   // The agent uploads localPath to the server (uploadUrl), then confirms it
   // at confirmUrl with the ticket the server minted.
   async webPost({ uploadUrl, confirmUrl, checksumToken, sessionId, localPath, serverPath, instructionFolder, onTransfer }) {
-    const text = [uploadUrl, confirmUrl, checksumToken, sessionId, localPath, serverPath].join('\r\n') + '\r\n';
+    const text = [uploadUrl, confirmUrl, checksumToken, sessionId, localPath, serverPath].join("\n") + "\n";
     return this.#instruction('webpost', text, instructionFolder, onTransfer);
   }
   async #instruction(kind, text, folder, onTransfer) {
