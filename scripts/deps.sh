@@ -11,6 +11,7 @@ packages=(
   python3 python3-websockets curl procps locales
   xdg-utils file libx11-dev
   clang-14 libclang-rt-14-dev
+  chromium fonts-dejavu-core nodejs
 )
 
 missing=()
@@ -20,10 +21,20 @@ for p in "${packages[@]}"; do
   fi
 done
 
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 if [ ${#missing[@]} -gt 0 ]; then
   echo "deps: installing ${missing[*]}"
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# npm comes with some nodejs builds and as its own package with Debian's.
+if ! command -v npm >/dev/null; then
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends npm
+fi
+# The browser tests' driver (no browser download: they use Debian's chromium).
+root=$(cd "$(dirname "$0")/.." && pwd)
+if [ ! -d "$root/web/node_modules/playwright-core" ]; then
+  (cd "$root/web" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund)
 fi
