@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "shell/shell_test.h"
@@ -84,11 +85,24 @@ TEST_F(MessageDialogTest, ThePairingQuestionInItalian) {
     ASSERT_NE(question.Find("\r\n"), wxNOT_FOUND) << "the question: " << question;
     std::unique_ptr<wxGenericMessageDialog> dialog =
         ui::NewMessageDialog(nullptr, question, "Quorix", wxYES_NO | wxICON_QUESTION);
-    dialog->Show();
-    ASSERT_TRUE(PumpUntil([&] { return dialog->IsShownOnScreen(); }));
-
+    // The dialog builds its widgets when it is shown modally: they are read
+    // from inside its loop once it is on the screen, then it is answered.
     Widgets widgets;
-    CollectWidgets(dialog.get(), widgets);
+    std::function<void()> inspect = [&] {
+        if (!dialog->IsShownOnScreen()) {
+            dialog->CallAfter(inspect);
+            return;
+        }
+        CollectWidgets(dialog.get(), widgets);
+        if (const char* artifacts = std::getenv("QUORIX_ARTIFACTS")) {
+            testing_support::RunShell(std::string("import -window root '") + artifacts +
+                                      "/pairing-question-it.png' 2>/dev/null");
+        }
+        dialog->EndModal(wxID_NO);
+    };
+    dialog->CallAfter(inspect);
+    ASSERT_EQ(dialog->ShowModal(), wxID_NO);
+
     std::sort(widgets.buttons.begin(), widgets.buttons.end());
     EXPECT_EQ(widgets.buttons, (std::vector<wxString>{"No", wxString::FromUTF8("Sì")}));
     // Every line of the question is one line on the screen: no line end is
@@ -103,15 +117,6 @@ TEST_F(MessageDialogTest, ThePairingQuestionInItalian) {
     }
     EXPECT_EQ(widgets.lines, expected);
     EXPECT_LT(widgets.tallestLine, 2 * dialog->GetCharHeight());
-
-    // The screenshot for the artifacts (scripts/test.sh keeps the folder).
-    if (const char* artifacts = std::getenv("QUORIX_ARTIFACTS")) {
-        dialog->Raise();
-        wxTheApp->Yield(true);
-        testing_support::RunShell(std::string("import -window root '") + artifacts +
-                                  "/pairing-question-it.png' 2>/dev/null");
-    }
-    dialog->Hide();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // skip themselves (ShellTest).
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/debug.h>
 #include <wx/image.h>
 #include <wx/init.h>
 
@@ -10,6 +11,18 @@
 #include <cstdlib>
 
 #include "http/libraries.h"
+
+namespace {
+
+// A failed check of the toolkit fails the test instead of opening a box
+// that nobody closes.
+void FailOnAssert(const wxString& file, int line, const wxString& function,
+                  const wxString& condition, const wxString& message) {
+    ADD_FAILURE_AT(file.utf8_string().c_str(), line)
+        << function << ": " << condition << " " << message;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
@@ -25,6 +38,7 @@ int main(int argc, char** argv) {
     } else if (!wxInitialize()) {
         return 2;
     }
+    wxSetAssertHandler(FailOnAssert);
     http::InitializeLibraries();
     const int result = RUN_ALL_TESTS();
     if (gui) {

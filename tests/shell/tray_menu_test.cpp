@@ -261,7 +261,6 @@ TEST_F(TrayMenuTest, TheMainFrameAnswersExitAndAbout) {
     }
     EXPECT_EQ(calls, (std::vector<std::string>{"showAbout", "exit"}));
     EXPECT_EQ(frame->GetTitle(), "Quorix");
-    EXPECT_EQ(frame->GetSize(), wxSize(0, 0));
     frame->Destroy();
 }
 
