@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Reads and clicks the exported menu of a StatusNotifierItem, as a desktop's
 tray host does, on the session bus that DBUS_SESSION_BUS_ADDRESS names.
 

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """A StatusNotifierWatcher for tests, on the session bus that
 DBUS_SESSION_BUS_ADDRESS names. It prints "ready" once it owns the watcher's
 name, then one line "item <bus name> <object path>" per item that registers.
