@@ -11,6 +11,8 @@ packages=(
   python3 python3-websockets curl procps locales
   xdg-utils file libx11-dev
   clang-14 libclang-rt-14-dev
+  libayatana-appindicator3-dev wx3.2-i18n
+  dbus-daemon python3-dbus python3-gi gir1.2-glib-2.0 trayer imagemagick dpkg-dev
 )
 
 missing=()
