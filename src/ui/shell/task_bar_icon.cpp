@@ -117,7 +117,7 @@ void TaskBarIcon::OnMenuResetPairing(wxCommandEvent&) {
 
 void TaskBarIcon::OnMenuAllowUnsecure(wxCommandEvent&) {
     const int answer = actions_.ask(
-        "Consentire connessioni con Sarnelo più vecchi per questa sessione?", kQuestion);
+        L"Consentire connessioni con Sarnelo più vecchi per questa sessione?", kQuestion);
     // Not stored: it lasts until the agent ends.
     agent_.SetAllowUnsecure(answer == wxID_YES);
     MenuChanged();
