@@ -12,6 +12,8 @@ packages=(
   xdg-utils file libx11-dev
   clang-14 libclang-rt-14-dev
   chromium fonts-dejavu-core nodejs
+  libayatana-appindicator3-dev wx3.2-i18n
+  dbus-daemon python3-dbus python3-gi gir1.2-glib-2.0 trayer imagemagick dpkg-dev
 )
 
 missing=()

@@ -18,7 +18,11 @@ echo "== build: tsan"
 
 # A private X server for the GUI tests, unless one is already there.
 xvfb_pid=""
-cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
+installed=""
+cleanup() {
+  [ -n "$installed" ] && dpkg -r quorix >/dev/null 2>&1
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+}
 trap cleanup EXIT
 if [ -z "${DISPLAY:-}" ]; then
   for n in $(seq 90 120); do
@@ -35,8 +39,30 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/tsan.supp"
 
+# Screenshots of the GUI tests (About box, tray menu, Italian question).
+export QUORIX_ARTIFACTS="$root/build/default/artifacts"
+mkdir -p "$QUORIX_ARTIFACTS"
+
 echo "== tests: default"
 ctest --test-dir build/default -j2 --output-on-failure
+
+echo "== package: build, install, run with the exit option, remove"
+(cd build/default && cpack -G DEB >/dev/null)
+deb=$(ls build/default/quorix_*.deb)
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+"${sudo_cmd[@]}" dpkg -i "$deb" >/dev/null
+installed=yes
+scratch=$(mktemp -d)
+HOME="$scratch" XDG_CONFIG_HOME="$scratch/config" QUORIX_INSTCERT=N /usr/bin/quorix-linux --autostart-on --exit
+grep -qx 'Exec=/usr/bin/quorix-linux' "$scratch/config/autostart/quorix.desktop"
+HOME="$scratch" /usr/bin/quorix-linux --exit
+test -f /usr/share/applications/quorix.desktop -a -f /usr/share/icons/hicolor/64x64/apps/quorix.png
+"${sudo_cmd[@]}" dpkg -r quorix >/dev/null
+installed=""
+rm -rf "$scratch"
+! test -e /usr/bin/quorix-linux
+echo "package $(basename "$deb"): installed, ran, removed"
 echo "== tests: asan+ubsan"
 ctest --test-dir build/asan -j2 --output-on-failure -LE gui
 echo "== tests: tsan (threaded code)"

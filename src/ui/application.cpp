@@ -5,6 +5,7 @@
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
+#include <wx/stdpaths.h>
 #include <wx/utils.h>
 
 #include <openssl/crypto.h>
@@ -20,7 +21,14 @@
 #include "service/instance.h"
 #include "service/ports.h"
 #include "trust/certificate.h"
+#include "ui/autostart.h"
 #include "ui/command_line.h"
+#include "ui/shell/desktop_language.h"
+#include "ui/shell/dlg_about.h"
+#include "ui/shell/images.h"
+#include "ui/shell/main_frame.h"
+#include "ui/shell/message_dialog.h"
+#include "ui/shell/task_bar_icon.h"
 #include "wtc/agent.h"
 
 namespace ui {
@@ -51,9 +59,10 @@ class ExitTimer : public wxTimer {
 
 bool Application::OnInit() {
     http::InitializeLibraries();
-    // Code page 0 of a session is the user's local encoding: take the
-    // character type from the environment (numbers keep the "C" format).
-    setlocale(LC_CTYPE, "");
+    // Code page 0 of a session is the user's local encoding, and the
+    // toolkit's buttons speak the desktop's language (numbers keep the "C"
+    // format).
+    UseDesktopLanguage();
     wxImage::AddHandler(new wxPNGHandler);
     wxLog::EnableLogging(false);
     ReadConfig();
@@ -84,9 +93,7 @@ bool Application::OnInit() {
     Bind(wxEVT_QUERY_END_SESSION, &Application::OnQueryEndSession, this);
     desk_ = std::make_shared<EventDesk>(&deskEvents_);
 
-    mainFrame_ = new wxFrame(nullptr, wxID_ANY, "Quorix", wxDefaultPosition, wxSize(0, 0),
-                             wxSTAY_ON_TOP | wxFRAME_NO_TASKBAR);
-    mainFrame_->Centre(wxBOTH);
+    mainFrame_ = new MainFrame(MakeTrayActions());
     mainFrame_->Show();
 
     // Folders that tests point elsewhere; the defaults serve real desktops.
@@ -121,6 +128,9 @@ bool Application::OnInit() {
     // holds it must not stall start-up, so registration runs on its own thread
     // (it gives up after a bounded wait).
     registration_ = std::thread([this] { agent_->RegisterInstance(); });
+    taskBarIcon_ = std::make_unique<TaskBarIcon>(settings_, *agent_, MakeTrayActions());
+    taskBarIcon_->ShowIcon(TrayIconBitmap(),
+                           util::UserFolders::FromEnvironment().CertificateFolder() + "/icons");
     exitTimer_ = std::make_unique<ExitTimer>(this);
     exitTimer_->Start(100);
     return true;
@@ -139,6 +149,7 @@ int Application::OnExit() {
         return wxApp::OnExit();
     }
     wxLog::EnableLogging(false);
+    taskBarIcon_.reset();
     // Nobody answers questions any more: threads waiting for one get the
     // cancel value, so stopping the servers can join their connections.
     if (desk_) {
@@ -168,9 +179,31 @@ void Application::WriteConfig() {
     }
 }
 
-bool Application::SetAutoStart(bool) {
-    Warn("Funzione non implementata");
-    return false;
+bool Application::SetAutoStart(bool enable) {
+    return SetAutoStartEntry(enable, AutoStartFolder(), wxStandardPaths::Get().GetExecutablePath());
+}
+
+TrayActions Application::MakeTrayActions() {
+    TrayActions actions;
+    actions.ask = [this](const wxString& text, long style) { return Ask(text, style); };
+    actions.writeConfig = [this] { WriteConfig(); };
+    actions.reloadPrinters = [this] { reloadPrinters_(); };
+    actions.registerCertificate = [this] { InstallCertificate(); };
+    actions.setAutoStart = [this](bool enable) { return SetAutoStart(enable); };
+    actions.showAbout = [this] { ShowAbout(); };
+    actions.exit = [this] { RequestExit(); };
+    return actions;
+}
+
+int Application::Ask(const wxString& text, long style) {
+    std::unique_ptr<wxGenericMessageDialog> dialog =
+        NewMessageDialog(nullptr, text, "Quorix", style);
+    return ShowModal(*dialog, 0);
+}
+
+void Application::ShowAbout() {
+    DlgAbout about(SplashBitmap(), AboutLines());
+    ShowModal(about, 0);
 }
 
 void Application::RequestExit() {
@@ -206,11 +239,15 @@ void Application::CheckExit() {
 }
 
 int Application::ShowModal(wxDialog& dialog, long callId) {
+    // A box may open over another (a tray question over a pairing question):
+    // the outer one is remembered again once the inner one has closed.
+    wxDialog* const outerDialog = activeDialog_;
+    const long outerCallId = activeCallId_;
     activeDialog_ = &dialog;
     activeCallId_ = callId;
     const int result = dialog.ShowModal();
-    activeDialog_ = nullptr;
-    activeCallId_ = 0;
+    activeDialog_ = outerDialog;
+    activeCallId_ = outerCallId;
     return result;
 }
 

@@ -8,15 +8,19 @@
 #include <wx/timer.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
 #include "trust/temporary_file.h"
 #include "ui/async_call.h"
 #include "ui/settings.h"
+#include "ui/shell/tray_actions.h"
 #include "wtc/agent.h"
 
 namespace ui {
+
+class TaskBarIcon;
 
 class Application : public wxApp {
   public:
@@ -28,7 +32,8 @@ class Application : public wxApp {
     // Loads the settings into the process-wide values; writes them back.
     void ReadConfig();
     void WriteConfig();
-    // The Linux build has no auto-start: tells the user and returns false.
+    // Writes (removes) the session's autostart entry that runs this program;
+    // true when the entry is (is no longer) there.
     bool SetAutoStart(bool enable);
     // Asks the main loop to end (the agent's exit command); any thread, and
     // signal handlers (it only sets a flag).
@@ -60,6 +65,12 @@ class Application : public wxApp {
     // it answers), so that exit, or the asker giving up, can close it.
     int ShowModal(wxDialog& dialog, long callId);
 
+    // The tray menu's and main frame's operations.
+    TrayActions MakeTrayActions();
+    // A message box of the tray menu (caption "Quorix"), shown modally.
+    int Ask(const wxString& text, long style);
+    void ShowAbout();
+
     // Receives the cross-thread calls. Kept apart from the application's own
     // queue: while a call's dialog is open, the application must still get
     // its own events (such as the exit request) from the nested loop.
@@ -69,6 +80,9 @@ class Application : public wxApp {
     // Built once the settings are read; the composition root of the agent.
     std::unique_ptr<wtc::Agent> agent_;
     wxFrame* mainFrame_ = nullptr;
+    std::unique_ptr<TaskBarIcon> taskBarIcon_;  // once listening has started
+    // The tray's printer reload item; loading printers is not wired here yet.
+    std::function<void()> reloadPrinters_ = [] {};
     wxDialog* activeDialog_ = nullptr;
     long activeCallId_ = 0;
     std::unique_ptr<wxTimer> exitTimer_;

@@ -6,12 +6,11 @@
 #include <wx/filedlg.h>
 #include <wx/image.h>
 #include <wx/msgdlg.h>
-// After msgdlg.h, which declares what the generic dialog builds on.
-#include <wx/generic/msgdlgg.h>
 #include <wx/print.h>
 
 #include "ui/application.h"
 #include "ui/async_call.h"
+#include "ui/shell/message_dialog.h"
 
 namespace ui {
 
@@ -51,15 +50,10 @@ void Application::OnEvtMessageBox(wxThreadEvent& event) {
     }
     const auto& box = std::get<wtc::MessageBoxRequest>(request);
     // The toolkit's own dialog (not the native one), so that exit can close it.
-    wxGenericMessageDialog dialog(nullptr, box.message, box.caption,
-                                  box.style | wxCENTRE | wxSTAY_ON_TOP);
-    // Escape and the window's close button would otherwise press the
-    // affirmative button of a Yes/No box: they must mean No.
-    if ((box.style & wxYES_NO) != 0 && (box.style & wxCANCEL) == 0) {
-        dialog.SetEscapeId(wxID_NO);
-    }
+    std::unique_ptr<wxGenericMessageDialog> dialog =
+        NewMessageDialog(nullptr, box.message, box.caption, box.style);
     int result = wtc::kDeskCancel;
-    switch (ShowModal(dialog, id)) {
+    switch (ShowModal(*dialog, id)) {
         case wxID_YES:
             result = wtc::kDeskYes;
             break;

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -57,11 +58,15 @@ pid_t AgentProcess::Spawn(const std::vector<std::string>& arguments,
     std::vector<std::string> env = {"HOME=" + home.Path(),
                                     "QUORIX_INSTANCE_DIR=" + instances.Path(),
                                     "TMPDIR=" + temp.Path(), "XDG_DATA_HOME=", "NO_AT_BRIDGE=1"};
+    // The test's own entries replace inherited ones of the same name.
+    std::vector<std::string> replaced = {"HOME", "TMPDIR", "XDG_DATA_HOME", "QUORIX_INSTANCE_DIR"};
+    for (const std::string& entry : environment) {
+        replaced.push_back(entry.substr(0, entry.find('=')));
+    }
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry = *e;
         const std::string name = entry.substr(0, entry.find('='));
-        if (name != "HOME" && name != "TMPDIR" && name != "XDG_DATA_HOME" &&
-            name != "QUORIX_INSTANCE_DIR") {
+        if (std::find(replaced.begin(), replaced.end(), name) == replaced.end()) {
             env.push_back(entry);
         }
     }
@@ -82,8 +87,8 @@ pid_t AgentProcess::Spawn(const std::vector<std::string>& arguments,
     return child;
 }
 
-bool AgentProcess::Start() {
-    pid = Spawn({});
+bool AgentProcess::Start(const std::vector<std::string>& environment) {
+    pid = Spawn({}, environment);
     if (pid <= 0) {
         return false;
     }

@@ -20,8 +20,9 @@ class AgentProcess {
     // the private folders); returns its pid.
     pid_t Spawn(const std::vector<std::string>& arguments,
                 const std::vector<std::string>& environment = {});
-    // Starts the agent and waits until its instance record is there.
-    bool Start();
+    // Starts the agent (with this environment on top of the private folders)
+    // and waits until its instance record is there.
+    bool Start(const std::vector<std::string>& environment = {});
     // Waits for the started agent to end; its exit status, or -1 on time-out.
     int WaitForExit(pid_t pid);
     // Runs the program to its end (a maintenance option); its exit status.
