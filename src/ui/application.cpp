@@ -84,11 +84,6 @@ bool Application::OnInit() {
     Bind(wxEVT_QUERY_END_SESSION, &Application::OnQueryEndSession, this);
     desk_ = std::make_shared<EventDesk>(&deskEvents_);
 
-    mainFrame_ = new wxFrame(nullptr, wxID_ANY, "Quorix", wxDefaultPosition, wxSize(0, 0),
-                             wxSTAY_ON_TOP | wxFRAME_NO_TASKBAR);
-    mainFrame_->Centre(wxBOTH);
-    mainFrame_->Show();
-
     // Folders that tests point elsewhere; the defaults serve real desktops.
     if (const char* folder = std::getenv("QUORIX_INSTANCE_DIR")) {
         wtcSetInstanceFolder(folder);
@@ -108,6 +103,12 @@ bool Application::OnInit() {
         return false;
     }
     listening_ = true;
+    // The window comes after the servers: realizing it takes longer than
+    // everything else at start-up, and browsers may already be waiting.
+    mainFrame_ = new wxFrame(nullptr, wxID_ANY, "Quorix", wxDefaultPosition, wxSize(0, 0),
+                             wxSTAY_ON_TOP | wxFRAME_NO_TASKBAR);
+    mainFrame_->Centre(wxBOTH);
+    mainFrame_->Show();
     // The values the program holds (the design's names); the core reads the
     // agent's own ports.
     g_port = agent_->GetPort();
