@@ -2,6 +2,7 @@
 // targets); not part of the service's interface.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <map>
 #include <string>
@@ -24,7 +25,10 @@ std::vector<unsigned long> _loopbackSocketInodes(std::string_view table, bool ip
 // The process, among the numeric folders of procRoot (/proc), whose
 // descriptors (procRoot/<pid>/fd/*, links "socket:[inode]") hold one of the
 // sockets: the one holding the earliest inode of the list; kNoId when none.
-unsigned _findSocketProcess(const char* procRoot, const std::vector<unsigned long>& inodes);
+// hint: a process tried first (kNoId: none), which holding the first inode
+// ends the search; set to the process found after a full scan.
+unsigned _findSocketProcess(const char* procRoot, const std::vector<unsigned long>& inodes,
+                            std::atomic<unsigned>& hint);
 
 // Adds the records held by the bytes of an instance file to the map, each
 // under its TLS port: a later record with the same port replaces an earlier

@@ -7,6 +7,7 @@
 #include <wx/log.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -119,6 +120,9 @@ size_t HeldSocket(int fdFolder, const std::vector<unsigned long>& inodes) {
         }
         char target[64];
         const ssize_t n = ::readlinkat(::dirfd(folder), entry->d_name, target, sizeof target);
+        if (n < 0 && errno == EACCES) {
+            break;  // a process we may not look into: none of its links will do
+        }
         // "socket:[12345]"
         unsigned long inode = 0;
         if (n < 10 || std::memcmp(target, "socket:[", 8) != 0 || target[n - 1] != ']' ||
@@ -156,9 +160,20 @@ std::vector<unsigned long> _loopbackSocketInodes(std::string_view table, bool ip
     return inodes;
 }
 
-unsigned _findSocketProcess(const char* procRoot, const std::vector<unsigned long>& inodes) {
+unsigned _findSocketProcess(const char* procRoot, const std::vector<unsigned long>& inodes,
+                            std::atomic<unsigned>& hint) {
     if (inodes.empty()) {
         return kNoId;
+    }
+    // The process that owned the last caller's socket is most often the
+    // next caller too (one browser): looked at first, it spares the scan.
+    const unsigned guess = hint.load(std::memory_order_relaxed);
+    if (guess != kNoId) {
+        const std::string folder = std::string(procRoot) + "/" + std::to_string(guess) + "/fd";
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0 && HeldSocket(fd, inodes) == 0) {
+            return guess;
+        }
     }
     DIR* processes = ::opendir(procRoot);
     if (processes == nullptr) {
@@ -187,6 +202,9 @@ unsigned _findSocketProcess(const char* procRoot, const std::vector<unsigned lon
         }
     }
     ::closedir(processes);
+    if (best != kNoId) {
+        hint.store(best, std::memory_order_relaxed);
+    }
     return best;
 }
 
@@ -200,7 +218,9 @@ unsigned getPidFromPort(unsigned short port) {
     const std::vector<unsigned long> mapped =
         _loopbackSocketInodes(ReadProcFile("/proc/net/tcp6"), true, hostPort);
     inodes.insert(inodes.end(), mapped.begin(), mapped.end());
-    const unsigned pid = _findSocketProcess("/proc", inodes);
+    // The last owner found, tried first next time.
+    static std::atomic<unsigned> lastOwner{kNoId};
+    const unsigned pid = _findSocketProcess("/proc", inodes, lastOwner);
     if (pid != kNoId) {
         wxLogDebug("\tgetPidFromPort, trovato processo: %u", pid);
     }

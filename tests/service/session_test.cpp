@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -129,10 +130,21 @@ TEST(SessionLookup, SocketOwnerIsFoundAmongTheProcessesDescriptors) {
         {{333, 55}, 20},    {{}, kNoId},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(_findSocketProcess(proc.Path().c_str(), c.inodes), c.expected)
+        std::atomic<unsigned> hint{kNoId};
+        EXPECT_EQ(_findSocketProcess(proc.Path().c_str(), c.inodes, hint), c.expected)
             << testing::PrintToString(c.inodes);
+        EXPECT_EQ(hint.load(), c.expected);  // remembered for the next caller
     }
-    EXPECT_EQ(_findSocketProcess(proc.File("missing").c_str(), {111}), kNoId);
+    std::atomic<unsigned> hint{kNoId};
+    EXPECT_EQ(_findSocketProcess(proc.File("missing").c_str(), {111}, hint), kNoId);
+    // A hint is only a first guess: one that holds none of the sockets, or
+    // only a later one, does not decide.
+    hint = 20;
+    EXPECT_EQ(_findSocketProcess(proc.Path().c_str(), {111}, hint), 10u);
+    hint = 20;
+    EXPECT_EQ(_findSocketProcess(proc.Path().c_str(), {55, 333}, hint), 30u);
+    hint = 30;
+    EXPECT_EQ(_findSocketProcess(proc.Path().c_str(), {55}, hint), 30u);
 }
 
 TEST(SessionLookup, SessionOfAProcess) {
