@@ -1,5 +1,7 @@
 #include "http/socket_channel.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -16,6 +18,11 @@ SocketChannel::SocketChannel(int socket) : socket_(socket) {
     // a peer that never reads.
     timeval limit{kWriteStallMs / 1000, 0};
     setsockopt(socket_, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    // Every answer leaves in one write: holding its tail back until the
+    // peer acknowledges the head (Nagle) only adds the peer's delayed-ACK
+    // wait, tens of milliseconds, to each exchange that takes two writes.
+    const int on = 1;
+    setsockopt(socket_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
 SocketChannel::~SocketChannel() {
@@ -80,8 +87,17 @@ int SocketChannel::Wait(short events, int timeoutMs) const {
     }
 }
 
+long SocketChannel::WaitInput(int timeoutMs) {
+    const int ready = Wait(POLLIN, timeoutMs);
+    if (ready <= 0) {
+        return ready == 0 ? kTimedOut : kError;
+    }
+    SetInputReady();
+    return 1;
+}
+
 long SocketChannel::Read(char* buffer, size_t capacity, int timeoutMs) {
-    if (timeoutMs >= 0) {
+    if (!TakeInputReady() && timeoutMs >= 0) {
         const int ready = Wait(POLLIN, timeoutMs);
         if (ready <= 0) {
             return ready == 0 ? kTimedOut : kError;

@@ -763,43 +763,86 @@ int JsonReader::Parse(const wxString& text, JsonValue& out, bool tolerant) {
 
 namespace {
 
-void WriteString(const wxString& text, wxString& out) {
+// The escape of a character that needs one (empty when it stands as itself).
+wxString Escape(wxUint32 code) {
+    switch (code) {
+        case '"':
+            return L"\\\"";
+        case '\\':
+            return L"\\\\";
+        case '\b':
+            return L"\\b";
+        case '\f':
+            return L"\\f";
+        case '\n':
+            return L"\\n";
+        case '\r':
+            return L"\\r";
+        case '\t':
+            return L"\\t";
+        default:
+            return code < 0x20 ? wxString::Format("\\u%04x", code) : wxString();
+    }
+}
+
+bool NeedsEscape(wxUint32 code) {
+    return code < 0x20 || code == '"' || code == '\\';
+}
+
+// Characters are appended in runs, not one by one: a long text costs a few
+// block copies instead of a call per character.
+void WriteString(const std::wstring& text, wxString& out) {
     out += L'"';
-    for (wxString::const_iterator it = text.begin(); it != text.end(); ++it) {
-        const wxUniChar c = *it;
-        const auto code = static_cast<wxUint32>(c.GetValue());
-        switch (code) {
-            case '"':
-                out += L"\\\"";
-                break;
-            case '\\':
-                out += L"\\\\";
-                break;
-            case '\b':
-                out += L"\\b";
-                break;
-            case '\f':
-                out += L"\\f";
-                break;
-            case '\n':
-                out += L"\\n";
-                break;
-            case '\r':
-                out += L"\\r";
-                break;
-            case '\t':
-                out += L"\\t";
-                break;
-            default:
-                if (code < 0x20) {
-                    out += wxString::Format("\\u%04x", code);
-                } else {
-                    out += c;
-                }
-                break;
+    size_t run = 0;
+    for (size_t at = 0; at < text.size(); ++at) {
+        const auto code = static_cast<wxUint32>(text[at]);
+        if (NeedsEscape(code)) {
+            out.append(text.data() + run, at - run);
+            out += Escape(code);
+            run = at + 1;
         }
     }
+    out.append(text.data() + run, text.size() - run);
     out += L'"';
+}
+
+size_t StringLength(const std::wstring& text) {
+    size_t length = 2;
+    for (const wchar_t c : text) {
+        const auto code = static_cast<wxUint32>(c);
+        length += NeedsEscape(code) ? Escape(code).length() : 1;
+    }
+    return length;
+}
+
+// The length of what WriteValue writes, so that the output grows once.
+size_t ValueLength(const JsonValue& value) {
+    switch (value.GetType()) {
+        case JsonValue::Type::Missing:
+        case JsonValue::Type::Null:
+            return 4;
+        case JsonValue::Type::Bool:
+        case JsonValue::Type::Int:
+        case JsonValue::Type::Double:
+            return value.AsString().length();
+        case JsonValue::Type::String:
+            return StringLength(value.StringText());
+        case JsonValue::Type::Array: {
+            size_t length = 2;
+            for (const JsonValue& item : value.Items()) {
+                length += ValueLength(item) + 2;
+            }
+            return length;
+        }
+        case JsonValue::Type::Object: {
+            size_t length = 2;
+            for (const JsonValue::MemberPair& member : value.Members()) {
+                length += StringLength(member.first) + 2 + ValueLength(member.second) + 2;
+            }
+            return length;
+        }
+    }
+    return 0;
 }
 
 void WriteValue(const JsonValue& value, wxString& out) {
@@ -814,7 +857,7 @@ void WriteValue(const JsonValue& value, wxString& out) {
             out += value.AsString();
             return;
         case JsonValue::Type::String:
-            WriteString(value.AsString(), out);
+            WriteString(value.StringText(), out);
             return;
         case JsonValue::Type::Array: {
             out += L'[';
@@ -847,6 +890,7 @@ void WriteValue(const JsonValue& value, wxString& out) {
 
 wxString JsonWriter::Write(const JsonValue& value) {
     wxString out;
+    out.reserve(ValueLength(value));
     WriteValue(value, out);
     return out;
 }

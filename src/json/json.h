@@ -69,6 +69,8 @@ class JsonValue {
 
     // See the class comment.
     wxString AsString() const;
+    // The text of a string value, without a copy (empty for other types).
+    const std::wstring& StringText() const { return string_; }
     // An integer, or a double with an integral value, that fits the result
     // type; anything else (text, bool, fraction, out of range) gives fallback.
     int AsInt(int fallback = 0) const;

@@ -2,10 +2,12 @@
 // targets); not part of the service's interface.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "service/instance.h"
 
@@ -13,9 +15,20 @@
 // (0777 less the umask) when it is missing.
 std::string _wtcInstancePath(const std::string& fileName);
 
-// Returns the process identifier that `netstat -atpn` output gives for the
-// local address 127.x.x.x:hostPort (host byte order), or kNoId.
-unsigned _getPidFromNetstat(std::string_view output, unsigned short hostPort);
+// The inodes of the sockets whose local end is 127.x.x.x:hostPort (host byte
+// order), in the order of one kernel socket table: the text of /proc/net/tcp
+// (ipv6 false) or /proc/net/tcp6 (ipv6 true, where only IPv4 addresses
+// mapped as ::ffff:127.x.x.x count). Entries without an inode (TIME_WAIT)
+// are left out.
+std::vector<unsigned long> _loopbackSocketInodes(std::string_view table, bool ipv6,
+                                                 unsigned short hostPort);
+// The process, among the numeric folders of procRoot (/proc), whose
+// descriptors (procRoot/<pid>/fd/*, links "socket:[inode]") hold one of the
+// sockets: the one holding the earliest inode of the list; kNoId when none.
+// hint: a process tried first (kNoId: none), which holding the first inode
+// ends the search; set to the process found after a full scan.
+unsigned _findSocketProcess(const char* procRoot, const std::vector<unsigned long>& inodes,
+                            std::atomic<unsigned>& hint);
 
 // Adds the records held by the bytes of an instance file to the map, each
 // under its TLS port: a later record with the same port replaces an earlier

@@ -93,9 +93,6 @@ bool Application::OnInit() {
     Bind(wxEVT_QUERY_END_SESSION, &Application::OnQueryEndSession, this);
     desk_ = std::make_shared<EventDesk>(&deskEvents_);
 
-    mainFrame_ = new MainFrame(MakeTrayActions());
-    mainFrame_->Show();
-
     // Folders that tests point elsewhere; the defaults serve real desktops.
     if (const char* folder = std::getenv("QUORIX_INSTANCE_DIR")) {
         wtcSetInstanceFolder(folder);
@@ -115,6 +112,10 @@ bool Application::OnInit() {
         return false;
     }
     listening_ = true;
+    // The window comes after the servers: realizing it takes longer than
+    // everything else at start-up, and browsers may already be waiting.
+    mainFrame_ = new MainFrame(MakeTrayActions());
+    mainFrame_->Show();
     // The values the program holds (the design's names); the core reads the
     // agent's own ports.
     g_port = agent_->GetPort();

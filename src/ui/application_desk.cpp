@@ -44,11 +44,11 @@ class ImagePrintout : public wxPrintout {
 
 void Application::OnEvtMessageBox(wxThreadEvent& event) {
     const long id = event.GetExtraLong();
-    DeskRequest request;
+    std::shared_ptr<const DeskRequest> request;
     if (!desk_->Calls().TakeRequest(id, request)) {
         return;
     }
-    const auto& box = std::get<wtc::MessageBoxRequest>(request);
+    const auto& box = std::get<wtc::MessageBoxRequest>(*request);
     // The toolkit's own dialog (not the native one), so that exit can close it.
     std::unique_ptr<wxGenericMessageDialog> dialog =
         NewMessageDialog(nullptr, box.message, box.caption, box.style);
@@ -70,11 +70,11 @@ void Application::OnEvtMessageBox(wxThreadEvent& event) {
 }
 
 void Application::OnEvtClipboard(wxThreadEvent& event) {
-    DeskRequest request;
+    std::shared_ptr<const DeskRequest> request;
     if (!desk_->Calls().TakeRequest(event.GetExtraLong(), request)) {
         return;
     }
-    const auto& clipboard = std::get<wtc::ClipboardRequest>(request);
+    const auto& clipboard = std::get<wtc::ClipboardRequest>(*request);
     int result = 0;
     wxString text;
     switch (clipboard.method) {
@@ -112,11 +112,11 @@ void Application::OnEvtClipboard(wxThreadEvent& event) {
 
 void Application::OnEvtFileDialog(wxThreadEvent& event) {
     const long id = event.GetExtraLong();
-    DeskRequest request;
+    std::shared_ptr<const DeskRequest> request;
     if (!desk_->Calls().TakeRequest(id, request)) {
         return;
     }
-    const auto& files = std::get<wtc::FileDialogRequest>(request);
+    const auto& files = std::get<wtc::FileDialogRequest>(*request);
     int result = 0;
     wxString path;
     if (files.type == 2 || files.type == 3) {
@@ -144,11 +144,11 @@ void Application::OnEvtFileDialog(wxThreadEvent& event) {
 }
 
 void Application::OnEvtPrintImage(wxThreadEvent& event) {
-    DeskRequest request;
+    std::shared_ptr<const DeskRequest> request;
     if (!desk_->Calls().TakeRequest(event.GetExtraLong(), request)) {
         return;  // the caller has removed the file
     }
-    const wxString path = std::get<wtc::PrintImageRequest>(request).path;
+    const wxString path = std::get<wtc::PrintImageRequest>(*request).path;
     int result = 0;
     wxString failure;
     {

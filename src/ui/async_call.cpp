@@ -73,7 +73,7 @@ void AsyncCalls::Withdraw(long callId) {
     }
 }
 
-bool AsyncCalls::TakeRequest(long callId, DeskRequest& request) {
+bool AsyncCalls::TakeRequest(long callId, std::shared_ptr<const DeskRequest>& request) {
     std::lock_guard<std::mutex> guard(mutex_);
     auto it = pending_.find(callId);
     if (it == pending_.end()) {
@@ -125,7 +125,7 @@ int EventDesk::MessageBox(const wtc::MessageBoxRequest& request) {
 int EventDesk::Clipboard(const wtc::ClipboardRequest& request, wxString& text) {
     AsyncCallInfo call(request);
     calls_.Call(target_, EVT_CLIPBOARD, call, 0);
-    text = call.message;
+    text.swap(call.message);
     return call.result;
 }
 

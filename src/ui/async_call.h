@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <variant>
 
@@ -32,9 +33,13 @@ using DeskRequest = std::variant<wtc::MessageBoxRequest, wtc::ClipboardRequest,
 
 class AsyncCallInfo {
   public:
-    explicit AsyncCallInfo(DeskRequest what) : request(std::move(what)) {}
+    // The request is stored once and shared with the main thread, never
+    // copied again: a clipboard text can be megabytes.
+    template <typename Request>
+    explicit AsyncCallInfo(const Request& what)
+        : request(std::make_shared<const DeskRequest>(std::in_place_type<Request>, what)) {}
 
-    const DeskRequest request;
+    const std::shared_ptr<const DeskRequest> request;
     int result = 0;
     wxString message;
 
@@ -55,9 +60,10 @@ class AsyncCalls {
     // the call with cancelResult.
     void Call(wxEvtHandler* target, int eventId, AsyncCallInfo& call, int cancelResult,
               const std::function<bool()>& stillWanted = nullptr, int pollMs = 200);
-    // Main thread: copies a pending call's request; false when it is no
-    // longer pending (cancelled or withdrawn).
-    bool TakeRequest(long callId, DeskRequest& request);
+    // Main thread: a pending call's request (shared: it stays valid after the
+    // call was withdrawn); false when it is no longer pending (cancelled or
+    // withdrawn).
+    bool TakeRequest(long callId, std::shared_ptr<const DeskRequest>& request);
     // Main thread: whether the call still waits for its answer.
     bool IsPending(long callId);
     // Main thread: answers a pending call (nothing when it was cancelled).

@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "pong_server.h"
 #include "service/service-private.h"
 #include "service/session.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -52,34 +57,94 @@ TEST(SessionLookup, PidOfOwnClientSocket) {
     EXPECT_EQ(getPidFromPort(htons(ClosedPort())), kNoId);
 }
 
-TEST(SessionLookup, NetstatLinesAreReadStrictly) {
+TEST(SessionLookup, SocketTableRowsAreReadStrictly) {
+    // Rows of /proc/net/tcp; the caller's end is 127.0.0.1:41000 (A028).
     const std::string header =
-        "Active Internet connections (servers and established)\n"
-        "Proto Recv-Q Send-Q Local Address           Foreign Address         State       "
-        "PID/Program name\n";
+        "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  "
+        "timeout inode\n";
+    const auto row = [](const std::string& local, const std::string& remote,
+                        const std::string& inode) {
+        return "   0: " + local + " " + remote +
+               " 01 00000000:00000000 00:00000000 00000000  1000        0 " + inode +
+               " 1 0000000000000000 20 4 30 10 -1\n";
+    };
     struct Case {
         const char* what;
-        std::string line;
-        unsigned expected;
+        std::string rows;
+        bool ipv6;
+        std::vector<unsigned long> expected;
     };
+    const std::string mappedClient = "0000000000000000FFFF00000100007F:A028";
+    const std::string mappedServer = "0000000000000000FFFF00000100007F:20FC";
     const Case cases[] = {
-        {"client end", "tcp 0 0 127.0.0.1:41000 127.0.0.1:8444 ESTABLISHED 4242/firefox", 4242},
-        {"program name with a blank",
-         "tcp 0 0 127.0.0.1:41000 127.0.0.1:8444 ESTABLISHED 77/Socket Process  ", 77},
-        {"crlf line ends", "tcp 0 0 127.0.0.1:41000 127.0.0.1:8444 ESTABLISHED 5/a\r\n", 5},
-        {"other user's process", "tcp 0 0 127.0.0.1:41000 127.0.0.1:8444 ESTABLISHED -", kNoId},
-        {"server end only", "tcp 0 0 127.0.0.1:8444 127.0.0.1:41000 ESTABLISHED 9/agent", kNoId},
-        {"longer port", "tcp 0 0 127.0.0.1:141000 127.0.0.1:8444 ESTABLISHED 9/x", kNoId},
-        {"not loopback", "tcp 0 0 10.0.0.2:41000 10.0.0.3:8444 ESTABLISHED 9/x", kNoId},
-        {"too few fields", "tcp 0 0 127.0.0.1:41000 127.0.0.1:8444 9/x", kNoId},
-        {"not a number", "tcp 0 0 127.0.0.1:41000 127.0.0.1:8444 ESTABLISHED 9x/y", kNoId},
-        {"udp", "udp 0 0 127.0.0.1:41000 127.0.0.1:8444 ESTABLISHED 9/x", kNoId},
+        {"client end", row("0100007F:A028", "0100007F:20FC", "4242"), false, {4242}},
+        {"any 127 address", row("0500007F:A028", "0100007F:20FC", "7"), false, {7}},
+        {"server end only", row("0100007F:20FC", "0100007F:A028", "9"), false, {}},
+        {"longer port", row("0100007F:1A028", "0100007F:20FC", "9"), false, {}},
+        {"not loopback", row("0200000A:A028", "0300000A:20FC", "9"), false, {}},
+        {"closed (no inode)", row("0100007F:A028", "0100007F:20FC", "0"), false, {}},
+        {"inode not a number", row("0100007F:A028", "0100007F:20FC", "9x"), false, {}},
+        {"cut short", row("0100007F:A028", "0100007F:20FC", "9").substr(0, 40), false, {}},
+        {"IPv4 caller in tcp6", row(mappedClient, mappedServer, "55"), true, {55}},
+        {"IPv6 loopback is no IPv4 caller",
+         row("00000000000000000000000001000000:A028", mappedServer, "9"),
+         true,
+         {}},
+        {"tcp row read as tcp6", row("0100007F:A028", "0100007F:20FC", "9"), true, {}},
+        {"several, in table order",
+         row("0100007F:A028", "0100007F:20FC", "3") + row("0100007F:20FC", "0100007F:A028", "4") +
+             row("0100007F:A028", "00000000:0000", "5"),
+         false,
+         {3, 5}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(_getPidFromNetstat(header + c.line + "\n", 41000), c.expected) << c.what;
+        EXPECT_EQ(_loopbackSocketInodes(header + c.rows, c.ipv6, 41000), c.expected) << c.what;
     }
-    // The first matching line wins, after lines that do not match.
-    EXPECT_EQ(_getPidFromNetstat(header + cases[4].line + "\n" + cases[0].line, 41000), 4242u);
+    EXPECT_TRUE(_loopbackSocketInodes("", false, 41000).empty());
+}
+
+TEST(SessionLookup, SocketOwnerIsFoundAmongTheProcessesDescriptors) {
+    // A made-up process folder: numeric folders with fd links.
+    testing_support::TempDir proc;
+    const auto process = [&](const std::string& pid,
+                             const std::vector<std::pair<std::string, std::string>>& fds) {
+        ASSERT_EQ(::mkdir(proc.File(pid).c_str(), 0700), 0);
+        ASSERT_EQ(::mkdir(proc.File(pid + "/fd").c_str(), 0700), 0);
+        for (const auto& [fd, target] : fds) {
+            ASSERT_EQ(::symlink(target.c_str(), proc.File(pid + "/fd/" + fd).c_str()), 0);
+        }
+    };
+    process("10", {{"0", "/dev/null"}, {"3", "socket:[111]"}, {"4", "pipe:[222]"}});
+    process("20", {{"0", "socket:[333]"}, {"7", "socket:[4444]"}});
+    process("30", {{"1", "socket:[5]"}, {"2", "socket:[55]"}});
+    ASSERT_EQ(::mkdir(proc.File("self").c_str(), 0700), 0);  // not a process number
+    ASSERT_EQ(::mkdir(proc.File("40").c_str(), 0700), 0);    // no descriptors to read
+
+    struct Case {
+        std::vector<unsigned long> inodes;
+        unsigned expected;
+    } cases[] = {
+        {{4444}, 20},       {{111}, 10}, {{222}, kNoId},  // a pipe of that number is no socket
+        {{44}, kNoId},                                    // a prefix of an inode is not the inode
+        {{9, 55, 333}, 30},  // the earliest socket that has an owner wins
+        {{333, 55}, 20},    {{}, kNoId},
+    };
+    for (const Case& c : cases) {
+        std::atomic<unsigned> hint{kNoId};
+        EXPECT_EQ(_findSocketProcess(proc.Path().c_str(), c.inodes, hint), c.expected)
+            << testing::PrintToString(c.inodes);
+        EXPECT_EQ(hint.load(), c.expected);  // remembered for the next caller
+    }
+    std::atomic<unsigned> hint{kNoId};
+    EXPECT_EQ(_findSocketProcess(proc.File("missing").c_str(), {111}, hint), kNoId);
+    // A hint is only a first guess: one that holds none of the sockets, or
+    // only a later one, does not decide.
+    hint = 20;
+    EXPECT_EQ(_findSocketProcess(proc.Path().c_str(), {111}, hint), 10u);
+    hint = 20;
+    EXPECT_EQ(_findSocketProcess(proc.Path().c_str(), {55, 333}, hint), 30u);
+    hint = 30;
+    EXPECT_EQ(_findSocketProcess(proc.Path().c_str(), {55}, hint), 30u);
 }
 
 TEST(SessionLookup, SessionOfAProcess) {

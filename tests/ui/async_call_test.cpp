@@ -55,9 +55,9 @@ TEST_F(AsyncCallTest, TwoThreadsAskingAtOnceEachGetTheirOwnAnswer) {
     ASSERT_TRUE(testing_support::Eventually([&] { return app.Count() == 2; }));
     for (auto& event : app.Take()) {
         ASSERT_EQ(event->GetId(), ui::EVT_MESSAGE_BOX);
-        ui::DeskRequest request;
+        std::shared_ptr<const ui::DeskRequest> request;
         ASSERT_TRUE(desk.Calls().TakeRequest(event->GetExtraLong(), request));
-        const wxString message = std::get<wtc::MessageBoxRequest>(request).message;
+        const wxString message = std::get<wtc::MessageBoxRequest>(*request).message;
         desk.Calls().Finish(event->GetExtraLong(),
                             message == "first?" ? wtc::kDeskYes : wtc::kDeskNo, wxString());
     }
@@ -81,7 +81,7 @@ TEST_F(AsyncCallTest, ClosingAnswersPendingCallsAndLateHandlersFindNothing) {
     EXPECT_EQ(text, "");
     // The main thread gets to the events only now: the calls are gone.
     for (auto& event : app.Take()) {
-        ui::DeskRequest request;
+        std::shared_ptr<const ui::DeskRequest> request;
         EXPECT_FALSE(desk.Calls().TakeRequest(event->GetExtraLong(), request));
         desk.Calls().Finish(event->GetExtraLong(), wtc::kDeskYes, "late");
     }
