@@ -87,17 +87,8 @@ int SocketChannel::Wait(short events, int timeoutMs) const {
     }
 }
 
-long SocketChannel::WaitInput(int timeoutMs) {
-    const int ready = Wait(POLLIN, timeoutMs);
-    if (ready <= 0) {
-        return ready == 0 ? kTimedOut : kError;
-    }
-    SetInputReady();
-    return 1;
-}
-
 long SocketChannel::Read(char* buffer, size_t capacity, int timeoutMs) {
-    if (!TakeInputReady() && timeoutMs >= 0) {
+    if (timeoutMs >= 0) {
         const int ready = Wait(POLLIN, timeoutMs);
         if (ready <= 0) {
             return ready == 0 ? kTimedOut : kError;
