@@ -40,11 +40,11 @@ const char* SetClientProgramCommand(Worker* worker, util::BufferReader& reader,
 
 // The answer must still reach the page, so the worker is not closed here (a
 // closed worker drops the answer of its running command). It leaves the
-// session's worker map now, so that the page's next frame starts a fresh
-// worker, and ends once this answer is sent: at the exit frame queued here.
+// session's worker map now (retired: a closing connection still ends it), so that the page's next
+// frame starts a fresh worker, and ends once this answer is sent: at the exit frame queued here.
 const char* Close(Worker* worker, unsigned int* length) {
     worker->WithSession([worker](http::Connection&, wtc::Session& session) {
-        session.RemoveWorker(worker->GetId(), worker);
+        session.RetireWorker(worker->GetId(), worker);
     });
     wxMemoryBuffer exitFrame;
     exitFrame.AppendData("EXIT", 4);

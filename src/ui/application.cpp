@@ -93,6 +93,13 @@ bool Application::OnInit() {
     Bind(wxEVT_QUERY_END_SESSION, &Application::OnQueryEndSession, this);
     desk_ = std::make_shared<EventDesk>(&deskEvents_);
 
+    // Before the servers listen: a request to end that arrives once they
+    // answer must take the normal shutdown.
+    struct sigaction action {};
+    action.sa_handler = OnTerminateSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
     // Folders that tests point elsewhere; the defaults serve real desktops.
     if (const char* folder = std::getenv("QUORIX_INSTANCE_DIR")) {
         wtcSetInstanceFolder(folder);
@@ -120,11 +127,6 @@ bool Application::OnInit() {
     // agent's own ports.
     g_port = agent_->GetPort();
     g_sslport = agent_->GetSslPort();
-    struct sigaction action {};
-    action.sa_handler = OnTerminateSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
     // The instance file's lock is shared by every user of the machine: one who
     // holds it must not stall start-up, so registration runs on its own thread
     // (it gives up after a bounded wait).

@@ -1,5 +1,7 @@
 #include "wtc/session.h"
 
+#include <algorithm>
+
 #include "wtc/worker.h"
 
 namespace wtc {
@@ -38,9 +40,26 @@ void Session::AddWorker(unsigned short id, std::shared_ptr<Worker> worker) {
 bool Session::RemoveWorker(unsigned short id, const Worker* worker) {
     std::lock_guard<std::mutex> guard(mutex_);
     auto it = workers_.find(id);
+    if (it != workers_.end() && it->second.get() == worker) {
+        workers_.erase(it);
+        return true;
+    }
+    auto retired = std::find_if(retired_.begin(), retired_.end(),
+                                [worker](const auto& held) { return held.get() == worker; });
+    if (retired == retired_.end()) {
+        return false;
+    }
+    retired_.erase(retired);
+    return true;
+}
+
+bool Session::RetireWorker(unsigned short id, const Worker* worker) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    auto it = workers_.find(id);
     if (it == workers_.end() || it->second.get() != worker) {
         return false;
     }
+    retired_.push_back(std::move(it->second));
     workers_.erase(it);
     return true;
 }
@@ -52,6 +71,10 @@ std::vector<std::shared_ptr<Worker>> Session::TakeWorkers() {
         taken.push_back(std::move(worker));
     }
     workers_.clear();
+    for (auto& worker : retired_) {
+        taken.push_back(std::move(worker));
+    }
+    retired_.clear();
     return taken;
 }
 

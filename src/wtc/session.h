@@ -46,9 +46,15 @@ class Session : public http::ConnectionData {
     // until it ends, whoever else still holds it.
     std::shared_ptr<Worker> FindWorker(unsigned short id) const;
     void AddWorker(unsigned short id, std::shared_ptr<Worker> worker);
-    // Removes the entry for id only when it is this very worker.
+    // Removes the entry for id only when it is this very worker (or the
+    // worker from the retired ones).
     bool RemoveWorker(unsigned short id, const Worker* worker);
-    // Empties the map, handing back what was in it.
+    // Takes the worker out of the map, so that the next frame for id starts a
+    // new one, while the retiring worker still finishes its last answer: until
+    // it removes itself it stays the session's, so that closing the
+    // connection still ends it before the connection goes.
+    bool RetireWorker(unsigned short id, const Worker* worker);
+    // Empties the map and the retired workers, handing back what was there.
     std::vector<std::shared_ptr<Worker>> TakeWorkers();
     size_t WorkerCount() const;
 
@@ -59,6 +65,7 @@ class Session : public http::ConnectionData {
     Identity identity_;
     ClientProgram clientProgram_;
     std::map<unsigned short, std::shared_ptr<Worker>> workers_;
+    std::vector<std::shared_ptr<Worker>> retired_;
 };
 
 // Gives the connection its session; called on the connection's own thread
