@@ -40,6 +40,11 @@ class ScriptedDesk : public wtc::Desk {
     wxString ClipboardContent();  // "<empty>" when it holds nothing
     std::vector<unsigned short> ClipboardCalls();
 
+    // File dialogs: the next one is confirmed with path (or cancelled when
+    // nothing is queued); every request is recorded.
+    void QueueFileChoice(const wxString& path);
+    std::vector<wtc::FileDialogRequest> FileDialogs();
+
   private:
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -55,6 +60,8 @@ class ScriptedDesk : public wtc::Desk {
     bool hasText_ = false;
     wxString text_;
     std::vector<unsigned short> clipboardCalls_;
+    std::deque<wxString> fileChoices_;
+    std::vector<wtc::FileDialogRequest> fileDialogs_;
 };
 
 }  // namespace testing_support
