@@ -1,6 +1,7 @@
 #include "protocol/fs_fixture.h"
 
 #include <openssl/evp.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -60,6 +61,28 @@ std::string FsSession::Upload(const std::string& path, unsigned short blockSize)
         bytes += data;
     }
     return bytes;
+}
+
+SmallDisk::SmallDisk(const std::string& folder, size_t bytes) : folder_(folder) {
+    std::filesystem::create_directories(folder);
+    const std::string options = "size=" + std::to_string(bytes);
+    mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    if (!mounted_) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limited = saved_;
+        limited.rlim_cur = bytes;
+        limited_ = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+}
+
+SmallDisk::~SmallDisk() {
+    if (mounted_) {
+        ::umount2(folder_.c_str(), MNT_DETACH);
+    } else {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        ::signal(SIGXFSZ, previous_);
+    }
 }
 
 bool ProcessHolds(const std::string& path) {

@@ -2,6 +2,9 @@
 // TMPDIR, HOME and client program stub), with helpers for its commands.
 #pragma once
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <string>
 #include <vector>
 
@@ -51,6 +54,25 @@ class FsSession : protected FsHome, public FamilySession {
     std::string Upload(const std::string& path, unsigned short blockSize);
 
     int nextId_ = 1;
+};
+
+// A folder where writing stops early: a small tmpfs where mounting is
+// allowed, otherwise a file size limit on this whole process (the agent runs
+// in it) with SIGXFSZ ignored, so that writes fail with EFBIG.
+class SmallDisk {
+  public:
+    SmallDisk(const std::string& folder, size_t bytes);
+    ~SmallDisk();
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool Ready() const { return mounted_ || limited_; }
+
+  private:
+    std::string folder_;
+    bool mounted_ = false;
+    bool limited_ = false;
+    struct rlimit saved_ = {};
+    sighandler_t previous_ = SIG_DFL;
 };
 
 extern const std::string kTrueText;

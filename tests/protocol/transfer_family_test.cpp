@@ -2,11 +2,6 @@
 // block ending them), downloads into the part file and its rename, CLOSE
 // FILE, slots of one session out of reach of another and released with the
 // WebSocket, a full disk, the end-of-copy notice, and 50 MB both ways.
-#include <signal.h>
-#include <sys/mount.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 
@@ -234,41 +229,6 @@ TEST_P(BlockTransfer, ClosingTheTabReleasesTheSlots) {
     EXPECT_EQ(FsOn(fresh, 5, U16(3) + "def"), kFalseText);
     EXPECT_EQ(FsOn(fresh, 3, U16(1) + U16(1)), "");
 }
-
-// A folder where writing stops early: a small tmpfs where mounting is
-// allowed, otherwise a file size limit on this process (the agent runs in it)
-// with SIGXFSZ ignored, so that the write fails with EFBIG.
-class SmallDisk {
-  public:
-    SmallDisk(const std::string& folder, size_t bytes) : folder_(folder) {
-        fs::create_directories(folder);
-        const std::string options = "size=" + std::to_string(bytes);
-        mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
-        if (!mounted_) {
-            ::getrlimit(RLIMIT_FSIZE, &saved_);
-            previous_ = ::signal(SIGXFSZ, SIG_IGN);
-            struct rlimit limited = saved_;
-            limited.rlim_cur = bytes;
-            limited_ = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
-        }
-    }
-    ~SmallDisk() {
-        if (mounted_) {
-            ::umount2(folder_.c_str(), MNT_DETACH);
-        } else {
-            ::setrlimit(RLIMIT_FSIZE, &saved_);
-            ::signal(SIGXFSZ, previous_);
-        }
-    }
-    bool Ready() const { return mounted_ || limited_; }
-
-  private:
-    std::string folder_;
-    bool mounted_ = false;
-    bool limited_ = false;
-    struct rlimit saved_ = {};
-    sighandler_t previous_ = SIG_DFL;
-};
 
 TEST_P(BlockTransfer, AFullDiskFailsAndLeavesTheTargetAsItWas) {
     const std::string folder = Path("small");

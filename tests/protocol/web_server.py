@@ -107,8 +107,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.answer(200, {"response": {"files": files}})
 
 
+class Server(http.server.ThreadingHTTPServer):
+    def handle_error(self, request, client_address):
+        pass  # a client that gives up half-way is part of the tests
+
+
 def main():
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server = Server(("127.0.0.1", 0), Handler)
 
     def end_with_parent():
         sys.stdin.buffer.read()

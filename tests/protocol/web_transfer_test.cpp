@@ -142,6 +142,20 @@ TEST_P(WebTransfer, WebCopy) {
     EXPECT_FALSE(fs::exists(home.Output("tarvo")));  // no notice for a failure
 }
 
+TEST_P(WebTransfer, WebCopyOntoAFullDiskLeavesTheDestination) {
+    const std::string dest = Path("small/copia.bin");
+    SmallDisk disk(Path("small"), 64 * 1024);
+    ASSERT_TRUE(disk.Ready());
+    Put("small/copia.bin", "vecchio");
+    EXPECT_EQ(Instruct("job.webcopy.info", server.Url("/file?size=200000") + "\n200000\n" + dest),
+              kFalseText);
+    EXPECT_EQ(ReadWholeFile(dest), "vecchio");
+    EXPECT_EQ(std::distance(fs::directory_iterator(Path("small")), fs::directory_iterator()), 1)
+        << "no half-written copy is left beside it";
+    EXPECT_FALSE(fs::exists(Path("job.webcopy.info")));
+    EXPECT_TRUE(TempFolderClean());
+}
+
 TEST_P(WebTransfer, WebCopyInstructionsInUtf16) {
     const std::string dest = Path("uni\xC3\xA8.bin");
     const std::string text = server.Url("/file?size=9") + "\r\n9\r\n" + dest + "\r\n";
