@@ -103,8 +103,8 @@ const char* Copy(Worker* worker, util::BufferReader& reader, unsigned int* lengt
 }
 
 // MKDIR, RMDIR and DELETE FILE: the path, the question, then the operation.
-const char* Remove(Worker* worker, unsigned short command, util::BufferReader& reader,
-                   unsigned int* length) {
+const char* MakeOrRemove(Worker* worker, unsigned short command, util::BufferReader& reader,
+                         unsigned int* length) {
     std::string path;
     if (!ReadPath(worker, reader, &path)) {
         return Respond(false, length);
@@ -424,7 +424,7 @@ const char* wtcFileSystemHandler(Worker* worker, util::BufferReader& reader, uns
         case kMakeDir:
         case kRemoveDir:
         case kDeleteFile:
-            return Remove(worker, command, reader, length);
+            return MakeOrRemove(worker, command, reader, length);
         case kFileInfo:
             return FileInfo(worker, reader, length);
         case kCloseFile:
