@@ -55,12 +55,16 @@ int tarvoNotifyEndCopy(const char* path, Worker* worker) {
     if (path == nullptr) {
         return -1;
     }
-    // Built here rather than split as a page's line: the path is ours to pass
-    // on, so it travels as one quoted word whatever it contains.
+    // Started without a shell: the path is one argument, byte for byte,
+    // whatever it contains.
     wxString folder, version;
-    const std::string program = tarvoReadInfo(folder, version)
-                                    ? nix::nixShellQuote(std::string(folder.utf8_str()) + "/tarvo")
-                                    : std::string("tarvo.exe");
-    return RunForSession(program + " -cmd " + nix::nixShellQuote(std::string("endcopy,") + path),
-                         worker);
+    nix::Launch launch;
+    launch.argv = {tarvoReadInfo(folder, version) ? std::string(folder.utf8_str()) + "/tarvo"
+                                                  : std::string("tarvo.exe"),
+                   "-cmd", std::string("endcopy,") + path};
+    if (worker != nullptr) {
+        launch.environment.push_back({"ZNR_PID", std::string(worker->GetZNRPid().utf8_str())});
+    }
+    wxLogDebug("EXEC|%s -cmd endcopy", wxString::FromUTF8(launch.argv[0].c_str()));
+    return nix::nixRun(launch);
 }

@@ -26,9 +26,10 @@ bool osExecute(const char* commandLine, unsigned short show, int* exitCode, cons
 // True when "SARNELO_RUVENA" is "ON" (any case): finished transfers are then
 // announced to the client program.
 bool tarvoEndCopyEnabled();
-// Runs "tarvo.exe -cmd endcopy,<path>" in the foreground and returns as
-// wtcExecute does. The path reaches the program as one argument, unchanged,
-// whatever characters it holds.
+// Runs the client program with "-cmd" and "endcopy,<path>" in the foreground,
+// without a shell, and returns its wait status (-1 when it could not start).
+// The path reaches the program as one argument, unchanged, whatever
+// characters it holds.
 int tarvoNotifyEndCopy(const char* path, Worker* worker);
 
 // Family 4: EXEC (1), BUILD ALIAS (2), SHELL (3). Returns a C-heap JSON text

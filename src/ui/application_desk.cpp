@@ -40,6 +40,21 @@ class ImagePrintout : public wxPrintout {
     wxString path_;
 };
 
+// The page's option bits have the values of the Windows common dialog; the
+// toolkit's have others (its 0x2 means "save").
+long FileDialogStyle(unsigned short type, unsigned int pageFlags) {
+    constexpr unsigned int kOverwritePrompt = 0x2;
+    constexpr unsigned int kFileMustExist = 0x1000;
+    long style = type == 2 ? wxFD_OPEN : wxFD_SAVE;
+    if (type == 3 && (pageFlags & kOverwritePrompt) != 0) {
+        style |= wxFD_OVERWRITE_PROMPT;
+    }
+    if (type == 2 && (pageFlags & kFileMustExist) != 0) {
+        style |= wxFD_FILE_MUST_EXIST;
+    }
+    return style;
+}
+
 }  // namespace
 
 void Application::OnEvtMessageBox(wxThreadEvent& event) {
@@ -120,8 +135,7 @@ void Application::OnEvtFileDialog(wxThreadEvent& event) {
     int result = 0;
     wxString path;
     if (files.type == 2 || files.type == 3) {
-        const long flags =
-            static_cast<long>(files.flags) | (files.type == 2 ? wxFD_OPEN : wxFD_SAVE);
+        const long flags = FileDialogStyle(files.type, files.flags);
         wxFileDialog dialog(mainFrame_, files.title, files.defDir, files.fileName, files.filters,
                             flags);
         if (files.defFilter > 0) {

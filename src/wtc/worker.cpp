@@ -41,6 +41,18 @@ wtc::Desk& Worker::GetDesk() const {
     return services_->GetDesk();
 }
 
+wtc::FamilyState* Worker::GetFamilyState(unsigned short family) const {
+    const auto found = familyStates_.find(family);
+    return found == familyStates_.end() ? nullptr : found->second.get();
+}
+
+wtc::FamilyState& Worker::SetFamilyState(unsigned short family,
+                                         std::unique_ptr<wtc::FamilyState> state) {
+    std::unique_ptr<wtc::FamilyState>& slot = familyStates_[family];
+    slot = std::move(state);
+    return *slot;
+}
+
 bool Worker::Start() {
     std::shared_ptr<Worker> self = shared_from_this();
     services_->WorkerStarted();
@@ -137,6 +149,9 @@ void Worker::Entry() {
             break;
         }
     }
+    // The session is over: files the families hold open are closed now, not
+    // whenever the last holder of the worker lets it go.
+    familyStates_.clear();
     Finish();
 }
 

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,6 +21,14 @@ namespace wtc {
 class AgentServices;
 class Desk;
 class Session;
+
+// What a command family keeps for one session between its commands (slots,
+// open files). The worker releases it, with whatever it holds, when its thread
+// ends: when the WebSocket closes, nothing of it stays behind.
+class FamilyState {
+  public:
+    virtual ~FamilyState() = default;
+};
 }  // namespace wtc
 
 class Worker : public std::enable_shared_from_this<Worker> {
@@ -65,6 +74,12 @@ class Worker : public std::enable_shared_from_this<Worker> {
     // The agent's desk: the one way a command reaches the user interface.
     wtc::Desk& GetDesk() const;
 
+    // A family's state for this session: null until set; the worker owns it.
+    // Only the worker's own thread (its commands) touches these.
+    wtc::FamilyState* GetFamilyState(unsigned short family) const;
+    wtc::FamilyState& SetFamilyState(unsigned short family,
+                                     std::unique_ptr<wtc::FamilyState> state);
+
   protected:
     // The thread body: takes frames until the exit frame or a lost connection.
     void Entry();
@@ -88,4 +103,5 @@ class Worker : public std::enable_shared_from_this<Worker> {
     int codePage_ = 0;
     std::once_flag znrPidOnce_;
     wxString znrPid_;
+    std::map<unsigned short, std::unique_ptr<wtc::FamilyState>> familyStates_;
 };

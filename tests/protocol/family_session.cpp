@@ -67,18 +67,19 @@ void FamilySession::TearDown() {
     EXPECT_TRUE(testing_support::Eventually([this] { return agent.agent->LiveWorkers() == 0; }));
 }
 
-void FamilySession::Send(int requestId, int family, const std::string& rest) {
+void FamilySession::SendOn(testing_support::TestClient& on, int requestId, int family,
+                           const std::string& rest) {
     std::string frame;
     if (GetParam() == 1) {
         frame += U16(kWorkerId);
     }
     frame += U16(static_cast<unsigned int>(requestId)) + U16(static_cast<unsigned int>(family));
-    ASSERT_TRUE(client.SendFrame(http::Message::Binary, frame + rest));
+    ASSERT_TRUE(on.SendFrame(http::Message::Binary, frame + rest));
 }
 
-std::string FamilySession::Answer(int requestId) {
+std::string FamilySession::AnswerOn(testing_support::TestClient& on, int requestId) {
     testing_support::Frame frame;
-    if (!client.ReadFrame(frame) || frame.opcode != http::Message::Binary) {
+    if (!on.ReadFrame(frame) || frame.opcode != http::Message::Binary) {
         return "<no answer>";
     }
     std::string header = GetParam() == 1 ? U16(kWorkerId) : "";

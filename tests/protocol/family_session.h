@@ -40,13 +40,24 @@ class FamilySession : public ::testing::TestWithParam<int> {
     void TearDown() override;
 
     // Sends one command frame: [worker id,] request id, family, rest.
-    void Send(int requestId, int family, const std::string& rest);
+    void Send(int requestId, int family, const std::string& rest) {
+        SendOn(client, requestId, family, rest);
+    }
     // Reads the next answer, checks its header against requestId and returns
     // its block; "<no answer>" when none came or the header is wrong.
-    std::string Answer(int requestId);
+    std::string Answer(int requestId) { return AnswerOn(client, requestId); }
     std::string Ask(int requestId, int family, const std::string& rest) {
         Send(requestId, family, rest);
         return Answer(requestId);
+    }
+    // The same on another session of the agent (opened with OpenSession).
+    void SendOn(testing_support::TestClient& on, int requestId, int family,
+                const std::string& rest);
+    std::string AnswerOn(testing_support::TestClient& on, int requestId);
+    std::string AskOn(testing_support::TestClient& on, int requestId, int family,
+                      const std::string& rest) {
+        SendOn(on, requestId, family, rest);
+        return AnswerOn(on, requestId);
     }
     // What the probe family reports.
     std::string Probe(int requestId);

@@ -66,8 +66,25 @@ int ScriptedDesk::Clipboard(const wtc::ClipboardRequest& request, wxString& text
     }
 }
 
-int ScriptedDesk::FileDialog(const wtc::FileDialogRequest&, wxString&) {
-    return 0;
+int ScriptedDesk::FileDialog(const wtc::FileDialogRequest& request, wxString& path) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    fileDialogs_.push_back(request);
+    if (fileChoices_.empty()) {
+        return 0;
+    }
+    path = fileChoices_.front();
+    fileChoices_.pop_front();
+    return 1;
+}
+
+void ScriptedDesk::QueueFileChoice(const wxString& path) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    fileChoices_.push_back(path);
+}
+
+std::vector<wtc::FileDialogRequest> ScriptedDesk::FileDialogs() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return fileDialogs_;
 }
 
 int ScriptedDesk::PrintImage(const wtc::PrintImageRequest& request, wxString& failure) {

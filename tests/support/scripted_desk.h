@@ -50,6 +50,11 @@ class ScriptedDesk : public wtc::Desk {
     void SetPrintAnswer(int result, const wxString& failure);
     std::vector<PrintedImage> PrintedImages();
 
+    // File dialogs: the next one is confirmed with path (or cancelled when
+    // nothing is queued); every request is recorded.
+    void QueueFileChoice(const wxString& path);
+    std::vector<wtc::FileDialogRequest> FileDialogs();
+
   private:
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -68,6 +73,8 @@ class ScriptedDesk : public wtc::Desk {
     int printResult_ = 0;
     wxString printFailure_ = "Operazione annullata dall'utente";
     std::vector<PrintedImage> printed_;
+    std::deque<wxString> fileChoices_;
+    std::vector<wtc::FileDialogRequest> fileDialogs_;
 };
 
 }  // namespace testing_support
