@@ -121,6 +121,9 @@ bool Application::OnInit() {
     // holds it must not stall start-up, so registration runs on its own thread
     // (it gives up after a bounded wait).
     registration_ = std::thread([this] { agent_->RegisterInstance(); });
+    // Nobody waits for the printer descriptions: the first page that asks
+    // before they are ready has them made on the spot.
+    agent_->LoadPrinters();
     exitTimer_ = std::make_unique<ExitTimer>(this);
     exitTimer_->Start(100);
     return true;

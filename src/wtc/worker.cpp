@@ -9,6 +9,7 @@
 #include <random>
 #include <thread>
 
+#include "print/printer.h"
 #include "util/buffer.h"
 #include "util/text_encoding.h"
 #include "wtc/agent.h"
@@ -39,6 +40,21 @@ Worker::~Worker() = default;
 
 wtc::Desk& Worker::GetDesk() const {
     return services_->GetDesk();
+}
+
+print::Printer& Worker::GetPrinter() {
+    if (!printer_) {
+        printer_ = std::make_unique<print::Printer>(services_->LastSpoolErrNo());
+    }
+    return *printer_;
+}
+
+print::PrinterCache& Worker::GetPrinters() const {
+    return services_->Printers();
+}
+
+std::atomic<int>& Worker::GetLastSpoolErrNo() const {
+    return services_->LastSpoolErrNo();
 }
 
 bool Worker::Start() {

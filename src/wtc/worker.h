@@ -6,6 +6,7 @@
 #include <wx/buffer.h>
 #include <wx/string.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -15,6 +16,11 @@
 
 #include "http/connection.h"
 #include "http/message.h"
+
+namespace print {
+class Printer;
+class PrinterCache;
+}  // namespace print
 
 namespace wtc {
 class AgentServices;
@@ -65,6 +71,16 @@ class Worker : public std::enable_shared_from_this<Worker> {
     // The agent's desk: the one way a command reaches the user interface.
     wtc::Desk& GetDesk() const;
 
+    // The session's printer: created on first use, dropped with the worker
+    // (open jobs and their spool files with it).
+    print::Printer& GetPrinter();
+    // The agent's printer description cache and last spool error.
+    print::PrinterCache& GetPrinters() const;
+    std::atomic<int>& GetLastSpoolErrNo() const;
+    // The spool error the print family last reported to this session.
+    int GetLastSpoolError() const { return lastSpoolError_; }
+    void SetLastSpoolError(int error) { lastSpoolError_ = error; }
+
   protected:
     // The thread body: takes frames until the exit frame or a lost connection.
     void Entry();
@@ -88,4 +104,7 @@ class Worker : public std::enable_shared_from_this<Worker> {
     int codePage_ = 0;
     std::once_flag znrPidOnce_;
     wxString znrPid_;
+    // Declared after services_: the printer uses the agent's spool error.
+    std::unique_ptr<print::Printer> printer_;
+    int lastSpoolError_ = 0;
 };
