@@ -27,10 +27,6 @@ std::string LargeStr(const std::string& bytes) {
     return U32(static_cast<unsigned>(bytes.size() + 1)) + bytes + std::string(1, '\0');
 }
 
-std::string I32(int value) {
-    return U32(static_cast<unsigned>(value));
-}
-
 // SET PRINTER with the given copies and duplex (other values 0).
 std::string SetPrinter(const std::string& name, int copies = 0, int duplex = 0, int orientation = 0,
                        int paperSize = 0) {
