@@ -35,6 +35,8 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/tsan.supp"
 
+# The printing tests need a private print scheduler: each tree's ctest run
+# starts its own through the "cups" fixture (scripts/cups-test-server.sh).
 echo "== tests: default"
 ctest --test-dir build/default -j2 --output-on-failure
 echo "== tests: asan+ubsan"
