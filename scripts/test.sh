@@ -43,6 +43,9 @@ export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/
 export QUORIX_ARTIFACTS="$root/build/default/artifacts"
 mkdir -p "$QUORIX_ARTIFACTS"
 
+
+# The printing tests need a private print scheduler: each tree's ctest run
+# starts its own through the "cups" fixture (scripts/cups-test-server.sh).
 echo "== tests: default"
 ctest --test-dir build/default -j2 --output-on-failure
 

@@ -134,6 +134,9 @@ bool Application::OnInit() {
     taskBarIcon_ = std::make_unique<TaskBarIcon>(settings_, *agent_, MakeTrayActions());
     taskBarIcon_->ShowIcon(TrayIconBitmap(),
                            util::UserFolders::FromEnvironment().CertificateFolder() + "/icons");
+    // Nobody waits for the printer descriptions: the first page that asks
+    // before they are ready has them made on the spot.
+    agent_->LoadPrinters();
     exitTimer_ = std::make_unique<ExitTimer>(this);
     exitTimer_->Start(100);
     return true;
@@ -190,7 +193,7 @@ TrayActions Application::MakeTrayActions() {
     TrayActions actions;
     actions.ask = [this](const wxString& text, long style) { return Ask(text, style); };
     actions.writeConfig = [this] { WriteConfig(); };
-    actions.reloadPrinters = [this] { reloadPrinters_(); };
+    actions.reloadPrinters = [this] { agent_->ReloadPrinters(); };
     actions.registerCertificate = [this] { InstallCertificate(); };
     actions.setAutoStart = [this](bool enable) { return SetAutoStart(enable); };
     actions.showAbout = [this] { ShowAbout(); };

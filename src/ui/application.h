@@ -81,8 +81,6 @@ class Application : public wxApp {
     std::unique_ptr<wtc::Agent> agent_;
     wxFrame* mainFrame_ = nullptr;
     std::unique_ptr<TaskBarIcon> taskBarIcon_;  // once listening has started
-    // The tray's printer reload item; loading printers is not wired here yet.
-    std::function<void()> reloadPrinters_ = [] {};
     wxDialog* activeDialog_ = nullptr;
     long activeCallId_ = 0;
     std::unique_ptr<wxTimer> exitTimer_;

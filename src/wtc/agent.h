@@ -17,6 +17,7 @@
 #include "http/message.h"
 #include "http/request.h"
 #include "http/server.h"
+#include "print/printer_cache.h"
 #include "wtc/desk.h"
 #include "wtc/family_table.h"
 #include "wtc/pairing_store.h"
@@ -37,11 +38,17 @@ class AgentServices {
     int LiveWorkers() const { return liveWorkers_.load(); }
     void WorkerStarted() { ++liveWorkers_; }
     void WorkerEnded() { --liveWorkers_; }
+    // The printer description cache and its loader.
+    print::PrinterCache& Printers() { return printers_; }
+    // The last spool error of any session (the print family reports it).
+    std::atomic<int>& LastSpoolErrNo() { return lastSpoolErrNo_; }
 
   private:
     FamilyTable families_;
     std::shared_ptr<Desk> desk_;
     std::atomic<int> liveWorkers_{0};
+    print::PrinterCache printers_;
+    std::atomic<int> lastSpoolErrNo_{0};
 };
 
 class Agent;
@@ -93,6 +100,11 @@ class Agent {
     Desk& GetDesk() { return services_->GetDesk(); }
     const std::shared_ptr<AgentServices>& Services() const { return services_; }
     int LiveWorkers() const { return services_->LiveWorkers(); }
+    // Fills the printer description cache in the background (start-up).
+    void LoadPrinters() { services_->Printers().Load(); }
+    // Empties the printer description cache and fills it again in the
+    // background (the tray's "reload printers"). Any thread.
+    void ReloadPrinters() { services_->Printers().Reload(); }
 
     PairingStore& Pairings() { return *pairings_; }
     const SessionKeys& Keys() const { return setup_.keys; }

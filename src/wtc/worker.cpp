@@ -9,6 +9,7 @@
 #include <random>
 #include <thread>
 
+#include "print/printer.h"
 #include "util/buffer.h"
 #include "util/text_encoding.h"
 #include "wtc/agent.h"
@@ -51,6 +52,21 @@ wtc::FamilyState& Worker::SetFamilyState(unsigned short family,
     std::unique_ptr<wtc::FamilyState>& slot = familyStates_[family];
     slot = std::move(state);
     return *slot;
+}
+
+print::Printer& Worker::GetPrinter() {
+    if (!printer_) {
+        printer_ = std::make_unique<print::Printer>(services_->LastSpoolErrNo());
+    }
+    return *printer_;
+}
+
+print::PrinterCache& Worker::GetPrinters() const {
+    return services_->Printers();
+}
+
+std::atomic<int>& Worker::GetLastSpoolErrNo() const {
+    return services_->LastSpoolErrNo();
 }
 
 bool Worker::Start() {

@@ -6,6 +6,7 @@
 #include <wx/buffer.h>
 #include <wx/string.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -16,6 +17,11 @@
 
 #include "http/connection.h"
 #include "http/message.h"
+
+namespace print {
+class Printer;
+class PrinterCache;
+}  // namespace print
 
 namespace wtc {
 class AgentServices;
@@ -80,6 +86,16 @@ class Worker : public std::enable_shared_from_this<Worker> {
     wtc::FamilyState& SetFamilyState(unsigned short family,
                                      std::unique_ptr<wtc::FamilyState> state);
 
+    // The session's printer: created on first use, dropped with the worker
+    // (open jobs and their spool files with it).
+    print::Printer& GetPrinter();
+    // The agent's printer description cache and last spool error.
+    print::PrinterCache& GetPrinters() const;
+    std::atomic<int>& GetLastSpoolErrNo() const;
+    // The spool error the print family last reported to this session.
+    int GetLastSpoolError() const { return lastSpoolError_; }
+    void SetLastSpoolError(int error) { lastSpoolError_ = error; }
+
   protected:
     // The thread body: takes frames until the exit frame or a lost connection.
     void Entry();
@@ -104,4 +120,8 @@ class Worker : public std::enable_shared_from_this<Worker> {
     std::once_flag znrPidOnce_;
     wxString znrPid_;
     std::map<unsigned short, std::unique_ptr<wtc::FamilyState>> familyStates_;
+
+    // Declared after services_: the printer uses the agent's spool error.
+    std::unique_ptr<print::Printer> printer_;
+    int lastSpoolError_ = 0;
 };

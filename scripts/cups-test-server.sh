@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# A private CUPS scheduler for the printing tests: its own configuration,
+# spool, cache and logs under one folder, reached only through a local socket
+# in that folder (no port). Queues print to files (FileDevice Yes); the
+# default destination "quorix-default" writes to DIR/default.out.
+#   scripts/cups-test-server.sh start [DIR]   start (a running one is restarted)
+#   scripts/cups-test-server.sh stop [DIR]    stop it
+#   scripts/cups-test-server.sh env [DIR]     print the line that points clients at it
+# DIR defaults to $QUORIX_CUPS_DIR, else /tmp/quorix-cups-$UID. Clients find the
+# scheduler with CUPS_SERVER=DIR/cups.sock.
+set -euo pipefail
+action=${1:-}
+dir=${2:-${QUORIX_CUPS_DIR:-/tmp/quorix-cups-$(id -u)}}
+socket="$dir/cups.sock"
+root=$(cd "$(dirname "$0")/.." && pwd)
+pidfile="$dir/cupsd.pid"
+
+stop() {
+  if [ -f "$pidfile" ]; then
+    pid=$(cat "$pidfile")
+    if kill -0 "$pid" 2>/dev/null; then
+      kill "$pid"
+      for _ in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+    fi
+    rm -f "$pidfile"
+  fi
+}
+
+start() {
+  stop
+  rm -rf "$dir/etc" "$dir/spool" "$dir/cache" "$dir/state" "$dir/log" "$dir/tmp"
+  mkdir -p "$dir"/{etc/ppd,spool/tmp,cache,state,log,tmp}
+  # Filters and backends run as the scheduler's "User" when it runs as root:
+  # they must reach the spool.
+  chmod 0755 "$dir" "$dir/spool"
+  chmod 1777 "$dir/spool/tmp" "$dir/tmp"
+  cp /etc/cups/raw.types /etc/cups/raw.convs "$dir/etc/" 2>/dev/null || true
+  cat >"$dir/etc/cups-files.conf" <<CONF
+ServerRoot $dir/etc
+RequestRoot $dir/spool
+CacheDir $dir/cache
+StateDir $dir/state
+TempDir $dir/tmp
+AccessLog $dir/log/access_log
+ErrorLog $dir/log/error_log
+PageLog $dir/log/page_log
+FileDevice Yes
+SystemGroup root $(id -gn)
+CONF
+  cat >"$dir/etc/cupsd.conf" <<CONF
+Listen $socket
+LogLevel warn
+WebInterface No
+Browsing Off
+DefaultAuthType None
+PreserveJobHistory Yes
+MaxJobs 0
+<Location />
+  Order allow,deny
+  Allow all
+</Location>
+<Location /admin>
+  Order allow,deny
+  Allow all
+</Location>
+<Policy default>
+  <Limit All>
+    Order deny,allow
+  </Limit>
+</Policy>
+CONF
+  /usr/sbin/cupsd -f -c "$dir/etc/cupsd.conf" -s "$dir/etc/cups-files.conf" \
+    >"$dir/log/cupsd.out" 2>&1 &
+  echo $! >"$pidfile"
+  for _ in $(seq 400); do
+    if CUPS_SERVER="$socket" lpstat -r >/dev/null 2>&1; then
+      # The default destination every test may print to.
+      CUPS_SERVER="$socket" lpadmin -p quorix-default -E -v "file://$dir/default.out" \
+        -P "$root/tests/print/ppd/office.ppd" 2>/dev/null
+      CUPS_SERVER="$socket" lpadmin -d quorix-default
+      return 0
+    fi
+    kill -0 "$(cat "$pidfile")" 2>/dev/null || break
+    sleep 0.05
+  done
+  echo "cups-test-server: the scheduler did not start; see $dir/log" >&2
+  cat "$dir/log/cupsd.out" "$dir/log/error_log" >&2 2>/dev/null || true
+  return 1
+}
+
+case "$action" in
+  start) start; echo "export CUPS_SERVER=$socket" ;;
+  stop) stop ;;
+  env) echo "export CUPS_SERVER=$socket" ;;
+  *) echo "usage: $0 start|stop|env [DIR]" >&2; exit 2 ;;
+esac

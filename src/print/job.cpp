@@ -1,0 +1,268 @@
+#include "print/job.h"
+
+#include <cups/cups.h>
+#include <fcntl.h>
+#include <unistd.h>
+#include <wx/log.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "print/pcl.h"
+#include "print/printer.h"
+
+namespace print {
+
+void Columns::Insert(size_t index, const Column& column) {
+    items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(std::min(index, items_.size())),
+                  column);
+}
+
+void Columns::RemoveAt(size_t index, size_t count) {
+    if (index >= items_.size()) {
+        return;
+    }
+    const size_t end = std::min(items_.size(), index + count);
+    items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index),
+                 items_.begin() + static_cast<std::ptrdiff_t>(end));
+}
+
+int Columns::Index(const Column& column, bool fromEnd) const {
+    const int n = static_cast<int>(items_.size());
+    for (int k = 0; k < n; ++k) {
+        const int i = fromEnd ? n - 1 - k : k;
+        if (items_[static_cast<size_t>(i)] == column) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+Job::Job(bool raw, std::string path, std::string destination, Printer* owner)
+    : raw_(raw), path_(std::move(path)), destination_(std::move(destination)), owner_(owner) {
+    wxLogDebug("Job::Job - this:%p", static_cast<void*>(this));
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+}
+
+Job::~Job() {
+    wxLogDebug("Job::~Job - this:%p", static_cast<void*>(this));
+    CloseFile();
+    if (!closed_) {
+        RemoveSpoolFile();
+    }
+}
+
+void Job::CloseFile() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+void Job::RemoveSpoolFile() {
+    if (!path_.empty()) {
+        ::unlink(path_.c_str());
+    }
+}
+
+bool Job::Append(const char* data, size_t len) {
+    if (fd_ < 0) {
+        return false;
+    }
+    while (len > 0) {
+        const ssize_t n = ::write(fd_, data, len);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += n;
+        len -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+int Job::WriteOnPrinter(const char* data, unsigned len, unsigned* written) {
+    if (data == nullptr || len == 0 || closed_ || !Append(data, len)) {
+        return 0;
+    }
+    if (written != nullptr) {
+        *written = 1;
+    }
+    return 1;
+}
+
+int Job::MoveToLine(short n) {
+    if (!raw_ || n < 0) {
+        return 0;
+    }
+    std::string bytes = "\r" + std::string(static_cast<size_t>(n), '\n');
+    unsigned written = 0;
+    return WriteOnPrinter(bytes.data(), static_cast<unsigned>(bytes.size()), &written);
+}
+
+int Job::NextPage() {
+    if (!raw_) {
+        return 0;
+    }
+    unsigned written = 0;
+    return WriteOnPrinter("\r\f", 2, &written);
+}
+
+int Job::DoPrint(short lineFeed, const char* data, unsigned len) {
+    unsigned written = 0;
+    const auto text = [&] { return WriteOnPrinter(data, len, &written) != 0; };
+    if (lineFeed >= -9999 && lineFeed <= 9999) {
+        if (lineFeed <= 0 && !MoveToLine(static_cast<short>(-lineFeed))) {
+            return 0;
+        }
+        if (!text()) {
+            return 0;
+        }
+        return lineFeed >= 0 ? MoveToLine(lineFeed) : 1;
+    }
+    switch (lineFeed) {
+        case 10000:
+            return text() && NextPage() ? 1 : 0;
+        case -10000:
+            return NextPage() && text() ? 1 : 0;
+        case 32767:
+            return text() ? 1 : 0;
+        default:
+            return 0;
+    }
+}
+
+std::optional<std::string> Job::ColumnData(const char* text, int len, int index) const {
+    const int count = static_cast<int>(dataColumns_.size());
+    if (text == nullptr || len < 0 || index < 0 || index > count) {
+        return std::nullopt;
+    }
+    if (count == 0) {
+        return std::string(text, static_cast<size_t>(len));
+    }
+    const auto clip = [len](int at) { return std::clamp(at, 0, len); };
+    const int begin = index == 0 ? 0 : clip(dataColumns_[static_cast<size_t>(index - 1)] - 1);
+    const int end = index == count ? len : clip(dataColumns_[static_cast<size_t>(index)] - 1);
+    if (end <= begin) {
+        return std::string();
+    }
+    return std::string(text + begin, static_cast<size_t>(end - begin));
+}
+
+void Job::InsertDataColumn(int position) {
+    const auto at = std::lower_bound(dataColumns_.begin(), dataColumns_.end(), position);
+    if (at == dataColumns_.end() || *at != position) {
+        dataColumns_.insert(at, position);
+    }
+}
+
+void Job::AddPageColumn(unsigned char alignment, bool transparent) {
+    Column column;
+    column.alignment = alignment;
+    column.transparent = transparent;
+    // Every column of this build starts at 0, so the newest replaces the last.
+    for (size_t i = 0; i < columns_.Count(); ++i) {
+        if (columns_[i].start == column.start) {
+            columns_.RemoveAt(i);
+            columns_.Insert(i, column);
+            return;
+        }
+    }
+    columns_.Add(column);
+}
+
+bool Job::GetCurrentJobStatus(int* jobStatus, unsigned* jobPosition, unsigned* totalPage,
+                              unsigned* printedPage) const {
+    cups_job_t* jobs = nullptr;
+    const int count =
+        cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, destination_.c_str(), 1, CUPS_WHICHJOBS_ALL);
+    unsigned position = 0;
+    bool found = false;
+    for (int i = 0; i < count && !found; ++i) {
+        const cups_job_t& job = jobs[i];
+        if (job.id == static_cast<int>(id_)) {
+            found = true;
+            switch (job.state) {
+                case IPP_JSTATE_STOPPED:
+                    *jobStatus = 0x400;
+                    break;
+                case IPP_JSTATE_CANCELED:
+                    *jobStatus = 0x100;
+                    position = 0;
+                    break;
+                case IPP_JSTATE_ABORTED:
+                    *jobStatus = 2;
+                    position = 0;
+                    break;
+                case IPP_JSTATE_COMPLETED:
+                    *jobStatus = 0x80;
+                    position = 0;
+                    break;
+                default:
+                    *jobStatus = 0x10;
+                    break;
+            }
+        } else if (job.state == IPP_JSTATE_PENDING || job.state == IPP_JSTATE_HELD ||
+                   job.state == IPP_JSTATE_PROCESSING || job.state == IPP_JSTATE_STOPPED) {
+            ++position;
+        }
+    }
+    cupsFreeJobs(count, jobs);
+    if (found) {
+        *jobPosition = position;
+        *totalPage = 2;
+        *printedPage = 1;
+    }
+    return found;
+}
+
+int Job::ClosePrinter(int type, std::string* error) {
+    wxLogDebug("Chiusura stampante");
+    if (closed_) {
+        return 0;
+    }
+    closed_ = true;
+    if (!raw_) {
+        const std::string trailer = endPCL(type);
+        if (!Append(trailer.data(), trailer.size())) {
+            CloseFile();
+            RemoveSpoolFile();
+            if (error != nullptr) {
+                *error = "scrittura del file di spool non riuscita";
+            }
+            return 0;
+        }
+    }
+    CloseFile();
+    const int number = cupsPrintFile(destination_.c_str(), path_.c_str(), "Documento",
+                                     owner_ != nullptr ? owner_->NumOptions() : 0,
+                                     owner_ != nullptr ? owner_->Options() : nullptr);
+    const char* text = cupsLastErrorString();
+    if (number > 0) {
+        wxLogDebug("printerName: %s, file: %s, retCode: %d, error: %s", destination_, path_, number,
+                   text != nullptr ? text : "");
+    } else {
+        wxLogError("printerName: %s, file: %s, retCode: %d, error: %s", destination_, path_, number,
+                   text != nullptr ? text : "");
+        if (error != nullptr) {
+            *error = text != nullptr ? text : "";
+        }
+    }
+    RemoveSpoolFile();
+    return number > 0 ? number : 0;
+}
+
+int Job::OpenDocument(const std::string& docName, const std::string& outputFileName) const {
+    wxLogDebug("Job::OpenDocument - this:%p, docName:'%s', outputFileName:'%s'",
+               static_cast<const void*>(this), docName, outputFileName);
+    return 0;
+}
+
+int Job::PrintColumn(const char*, int, int) const {
+    wxLogDebug("Job::PrintColumn - this:%p", static_cast<const void*>(this));
+    return 0;
+}
+
+}  // namespace print

@@ -1,0 +1,71 @@
+// Declarations the print family's files share.
+#pragma once
+
+#include <wx/string.h>
+
+#include <string>
+
+namespace print {
+class Printer;
+}
+namespace util {
+class BufferReader;
+}
+class Worker;
+
+namespace print_family {
+
+// One sub-command being answered.
+struct Call {
+    Worker* worker;
+    util::BufferReader& reader;
+    unsigned int* length;
+    unsigned short id;  // the worker identifier of the log lines
+
+    print::Printer& Printer() const;
+    // The session's text encoding.
+    int CodePage() const;
+    // Logs "\tjob di stampa corrente %hu" and returns the current job.
+    unsigned LogCurrentJob() const;
+    // The worker's last spool error := the printer's spool error for jobId.
+    void KeepSpoolError(unsigned jobId) const;
+    // The worker's last spool error := the agent's last spool error.
+    void KeepLastSpoolErrNo() const;
+
+    const char* Text(const std::string& text) const;
+    const char* Bool(bool value) const;
+    const char* ErrCode(int error) const;
+    const char* RetCode(bool value) const;  // with the worker's last spool error
+};
+
+// Page text as the bytes the print system reads (UTF-8).
+std::string Utf8(const wxString& text);
+// The 0-based slot of a fileId that addresses an open job, or -1.
+int OpenSlot(const Call& call, unsigned short fileId);
+
+// Sub-commands by group.
+const char* GetPrinters(const Call& call);
+const char* GetMedia(const Call& call);
+const char* GetPrinterStatus(const Call& call);
+const char* EnumPrinters(const Call& call);
+const char* GetInfo(const Call& call);
+const char* PrintPdf(const Call& call);
+const char* PrintLocalPdf(const Call& call);
+
+const char* GetMargins(const Call& call);
+const char* SetMargins(const Call& call);
+const char* GetPageLayout(const Call& call);
+const char* GraphDraw(const Call& call);
+const char* GraphBrush(const Call& call);
+const char* GraphPen(const Call& call);
+const char* MoveToPos(const Call& call);
+const char* SetTextColor(const Call& call);
+const char* SetFont(const Call& call);
+const char* SetStdFont(const Call& call);
+const char* SetPageLines(const Call& call);
+const char* SetColumns(const Call& call);
+const char* SetDataColumns(const Call& call);
+const char* ClearColumns(const Call& call);
+const char* ClearDataColumns(const Call& call);
+
+}  // namespace print_family
