@@ -15,9 +15,11 @@
 #include "http/client.h"
 #include "json/json.h"
 #include "nix/nix-os.h"
+#include "print/pdf_print.h"
 #include "protocol/answer_block.h"
 #include "protocol/download_file.h"
 #include "protocol/mail_address.h"
+#include "ui/tray_info.h"
 #include "util/base64.h"
 #include "util/text_encoding.h"
 #include "wtc/desk.h"
@@ -154,6 +156,42 @@ const char* SaveUrl(Worker* worker, const JsonValue& request, unsigned int* leng
     return Success(JsonValue::Object(), length);
 }
 
+const char* PrintRemotePdf(Worker* worker, const JsonValue& request, unsigned int* length) {
+    const wxString url = Base64Member(worker, request, "url");
+    if (url.empty()) {
+        return Failure(wxString::FromUTF8(kNoUrl), length);
+    }
+    const wxString printer = Base64Member(worker, request, "printerName");
+    if (printer.empty()) {
+        return Failure(wxString::FromUTF8("La stampante non è stata specificata"), length);
+    }
+    std::string path = std::string(wxFileName::GetTempDir().utf8_str()) + "/wtcXXXXXX";
+    const int fd = ::mkstemp(path.data());
+    if (fd < 0) {
+        return Failure(wxString::FromUTF8(kDownloadFailed), length);
+    }
+    ::close(fd);
+    if (!http::client::Get(url.utf8_str(), nullptr, path.c_str(), wtc::TransferOptions(nullptr),
+                           0)) {
+        ::unlink(path.c_str());
+        return Failure(wxString::FromUTF8(kDownloadFailed), length);
+    }
+    auto utf8 = [](const wxString& text) { return std::string(text.utf8_str()); };
+    auto thread = std::make_unique<print::PrintThread>(
+        utf8(printer), path, utf8(Base64Member(worker, request, "pwd")),
+        utf8(Base64Member(worker, request, "range")), request["paperSize"].AsInt(7),
+        request["copies"].AsInt(1), request["landscape"].AsInt(0),
+        request["fitToPage"].AsInt(1) != 0, request["duplex"].AsInt(0), request["tray"].AsInt(0),
+        [](const std::string& title, const std::string& text, int icon) {
+            wtcShowTrayInfo(wxString::FromUTF8(title), wxString::FromUTF8(text), icon);
+        });
+    // The thread owns the file from here: it removes it once printed, and a
+    // thread that cannot start removes it at once.
+    thread->removeFile = true;
+    print::PrintThread::Start(std::move(thread));
+    return Success(JsonValue::Object(), length);
+}
+
 // Only the base64 alphabet survives: the page's text may carry line breaks
 // or other characters inside the image data.
 std::string ImageBytes(const wxString& text) {
@@ -244,6 +282,9 @@ const char* wtcInvokeHandler(Worker* worker, util::BufferReader& reader, unsigne
     }
     if (action.IsSameAs("saveUrl", false)) {
         return SaveUrl(worker, request, length);
+    }
+    if (action.IsSameAs("printRemotePDF", false)) {
+        return PrintRemotePdf(worker, request, length);
     }
     return answer_block::Response(false, length);
 }

@@ -221,6 +221,49 @@ TEST_P(InvokeFamily, SaveUrlReplacesTheFileOnlyWithACompleteDownload) {
     EXPECT_EQ(entries, 2u);
 }
 
+TEST_P(InvokeFamily, PrintRemotePdfAnswersBeforeThePrintAndTheDownloadedFileIsAlwaysRemoved) {
+    client_tests::TransferServer server;
+    ASSERT_TRUE(server.Started());
+    testing_support::TempDir temp, bin;
+    ScopedEnv tmpdir("TMPDIR", temp.Path());
+    // A stand-in lpr records its arguments and a copy of the file, then waits
+    // to be released and fails, as a print system that refuses the job.
+    const std::string record = bin.File("args"), release = bin.File("release");
+    const std::string lpr = bin.Write(
+        "lpr", "#!/bin/sh\nfor a; do last=\"$a\"; done\ncp \"$last\" '" + bin.File("copy") +
+                   "'\nprintf '%s\\n' \"$@\" > '" + record + ".tmp'\nmv '" + record + ".tmp' '" +
+                   record + "'\nwhile [ ! -e '" + release + "' ]; do sleep 0.05; done\nexit 1\n");
+    ::chmod(lpr.c_str(), 0755);
+    ScopedEnv path("PATH", bin.Path() + ":" + std::getenv("PATH"));
+    auto print = [&](int id, const std::string& url, const std::string& printer) {
+        return Ask(id, kInvoke,
+                   Invoke("{\"action\":\"printRemotePDF\", \"url\":\"" + B64(url) +
+                          "\", \"printerName\":\"" + B64(printer) + "\", \"range\":\"" +
+                          B64("1-2") + "\", \"copies\": 2}"));
+    };
+    EXPECT_EQ(print(1, "", "coda"), Failure("L'URL non \xC3\xA8 stato specificato"));
+    EXPECT_EQ(print(2, server.Url("/data?size=10"), ""),
+              Failure("La stampante non \xC3\xA8 stata specificata"));
+    EXPECT_EQ(print(3, "http://127.0.0.1:1/nessuno", "coda"),
+              Failure("Durante il download del file si \xC3\xA8 verifcato un errore"));
+    EXPECT_TRUE(std::filesystem::is_empty(temp.Path()));
+
+    // The answer comes while the print is still running.
+    EXPECT_EQ(print(4, server.Url("/data?size=70000"), "coda; rm -rf /"), Success());
+    ASSERT_TRUE(testing_support::Eventually([&] { return std::filesystem::exists(record); }));
+    EXPECT_FALSE(std::filesystem::exists(release));
+    const std::string args = testing_support::ReadWholeFile(record);
+    EXPECT_NE(args.find("-P\ncoda; rm -rf /\n"), std::string::npos) << args;
+    EXPECT_NE(args.find("\n" + temp.Path() + "/wtc"), std::string::npos) << args;
+    const std::string copy = testing_support::ReadWholeFile(bin.File("copy"));
+    ASSERT_EQ(copy.size(), 70000u);
+    EXPECT_EQ(static_cast<unsigned char>(copy[69999]), 69999 % 251);
+    // The print fails; the downloaded file goes all the same.
+    std::ofstream(release) << "";
+    EXPECT_TRUE(
+        testing_support::Eventually([&] { return std::filesystem::is_empty(temp.Path()); }));
+}
+
 TEST(MailToAddress, EveryValueIsPercentEncodedAndLineBreaksBecomeCrLf) {
     struct Case {
         protocol::MailFields mail;
