@@ -89,18 +89,35 @@ void Worker::Post(const wxMemoryBuffer& frame) {
 }
 
 void Worker::Push(std::string frame) {
+    bool sleeping = false;
     {
         std::lock_guard<std::mutex> guard(queueMutex_);
         queue_.push_back(std::move(frame));
+        queued_.store(queue_.size(), std::memory_order_release);
+        sleeping = sleeping_;
     }
-    queueChanged_.notify_one();
+    // A busy worker finds the frame when it looks again: waking only a
+    // sleeping one saves a system call per frame.
+    if (sleeping) {
+        queueChanged_.notify_one();
+    }
 }
 
 std::string Worker::Take() {
+    // A frame often follows the answer just sent within microseconds: look a
+    // few times before going to sleep (a sleep and wake-up cost more).
+    for (int spin = 0; spin < kTakeSpins && queued_.load(std::memory_order_acquire) == 0; ++spin) {
+        std::this_thread::yield();
+    }
     std::unique_lock<std::mutex> lock(queueMutex_);
-    queueChanged_.wait(lock, [this] { return !queue_.empty(); });
+    if (queue_.empty()) {
+        sleeping_ = true;
+        queueChanged_.wait(lock, [this] { return !queue_.empty(); });
+        sleeping_ = false;
+    }
     std::string frame = std::move(queue_.front());
     queue_.pop_front();
+    queued_.store(queue_.size(), std::memory_order_release);
     return frame;
 }
 

@@ -101,6 +101,7 @@ class Worker : public std::enable_shared_from_this<Worker> {
     void Entry();
 
   private:
+    static constexpr int kTakeSpins = 4;
     void Push(std::string frame);
     std::string Take();
     // Handles one frame; false when the worker must end.
@@ -116,6 +117,8 @@ class Worker : public std::enable_shared_from_this<Worker> {
     std::mutex queueMutex_;
     std::condition_variable queueChanged_;
     std::deque<std::string> queue_;
+    bool sleeping_ = false;          // under queueMutex_: Take waits for a notification
+    std::atomic<size_t> queued_{0};  // queue_.size(), read without the lock
     int codePage_ = 0;
     std::once_flag znrPidOnce_;
     wxString znrPid_;
