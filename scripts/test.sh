@@ -41,3 +41,18 @@ echo "== tests: asan+ubsan"
 ctest --test-dir build/asan -j2 --output-on-failure -LE gui
 echo "== tests: tsan (threaded code)"
 ctest --test-dir build/tsan -j2 --output-on-failure -L threaded
+
+# The Windows program's libraries and tests, cross-built and run under wine.
+# The libraries are cached outside the checkout (scripts/win-deps.sh), so
+# only the first run on a machine builds them. QUORIX_SKIP_WIN=1 leaves this
+# out for quick local runs; CI always runs it.
+if [ "${QUORIX_SKIP_WIN:-0}" = 1 ] && [ -z "${CI:-}" ]; then
+  echo "== windows: skipped (QUORIX_SKIP_WIN=1)"
+else
+  echo "== windows: libraries"
+  "$root/scripts/win-deps.sh"
+  echo "== windows: build"
+  "$root/scripts/win-build.sh" build/win
+  echo "== windows: tests under wine"
+  "$root/scripts/win-test.sh" build/win -j2
+fi

@@ -1,0 +1,32 @@
+# The tests of the Windows build, each binary run under wine
+# (CMAKE_CROSSCOMPILING_EMULATOR) by scripts/win-test.sh. One ctest test per
+# binary rather than per case: every wine process costs about a second to
+# start. The binary's printed summary decides, not only its exit status.
+
+# wxBase set up before any test, as in the Linux binaries; test_main.cpp here
+# leaves out what only POSIX has (SIGPIPE, the HTTP libraries).
+add_library(quorix_win_test_support STATIC ${CMAKE_CURRENT_LIST_DIR}/test_main.cpp)
+target_include_directories(quorix_win_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/src)
+quorix_headless(quorix_win_test_support)
+target_link_libraries(quorix_win_test_support PUBLIC GTest::gtest)
+
+#   quorix_win_test_binary(<name> [EXCLUDE <regex>] LIBS <libraries...>)
+# builds tests/<name>/*.cpp (less the Linux-only files) into <name>_tests.exe.
+function(quorix_win_test_binary name)
+  cmake_parse_arguments(arg "" "EXCLUDE" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
+  if(arg_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "${arg_EXCLUDE}")
+  endif()
+  add_executable(${name}_tests ${sources})
+  quorix_headless(${name}_tests)
+  target_link_libraries(${name}_tests PRIVATE quorix_win_test_support ${arg_LIBS})
+  target_compile_definitions(${name}_tests PRIVATE QUORIX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  add_test(NAME ${name}_tests COMMAND ${name}_tests)
+  set_tests_properties(${name}_tests PROPERTIES LABELS "unit,wine" TIMEOUT 300
+    PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] [1-9][0-9]* tests?"
+    FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]")
+endfunction()
+
+quorix_win_test_binary(util LIBS quorix_util)
+quorix_win_test_binary(json LIBS quorix_json)
