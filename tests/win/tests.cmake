@@ -4,8 +4,10 @@
 # start. The binary's printed summary decides, not only its exit status.
 
 # wxBase set up before any test, as in the Linux binaries; test_main.cpp here
-# leaves out what only POSIX has (SIGPIPE, the HTTP libraries).
-add_library(quorix_win_test_support STATIC ${CMAKE_CURRENT_LIST_DIR}/test_main.cpp)
+# leaves out what only POSIX has (SIGPIPE, the HTTP libraries), and
+# ctype_locale.cpp names locales the Windows C runtime way.
+add_library(quorix_win_test_support STATIC ${CMAKE_CURRENT_LIST_DIR}/test_main.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/ctype_locale.cpp)
 target_include_directories(quorix_win_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/src)
 quorix_headless(quorix_win_test_support)
 target_link_libraries(quorix_win_test_support PUBLIC GTest::gtest)
