@@ -220,7 +220,7 @@ recipe_wx() {
     --without-nanosvg --disable-svg --disable-sockets --disable-webview --disable-mediactrl \
     --disable-stc --disable-richtext --disable-xrc --disable-aui --disable-propgrid \
     --disable-ribbon --disable-html --disable-webrequest --disable-sound --disable-joystick \
-    --disable-grid --disable-dataviewctrl --disable-debugreport >../configure.log 2>&1
+    --disable-grid --disable-dataviewctrl --disable-treelist --disable-debugreport >../configure.log 2>&1
   make -j"$jobs" >../build.log 2>&1
   make install >../install.log 2>&1
 }
@@ -266,17 +266,21 @@ build() {
         fi
       fi
       "recipe_$name" "$prefix" "$@"
+      # The processor time of the build (user and system, children),
+      # which says more than the wall time on a shared machine.
+      times | tail -n1 >"$work/cpu-times"
     ) &
     if ! wait $!; then
       echo "win-deps: $name failed; the last lines of its logs (in $work):" >&2
       find "$work" -maxdepth 2 -name '*.log' -exec tail -n 30 {} + >&2
       exit 1
     fi
-    local took=$((SECONDS - started))
-    echo "$took" >"$prefix/.build-seconds"
+    local took=$((SECONDS - started)) cpu
+    cpu=$(cat "$work/cpu-times")
+    echo "wall ${took}s, processor (user system) $cpu" >"$prefix/.build-time"
     touch "$prefix/.complete"
     rm -rf "$work"
-    echo "win-deps: $name built in ${took}s ($(du -sh "$prefix" | cut -f1))"
+    echo "win-deps: $name built in ${took}s, processor $cpu ($(du -sh "$prefix" | cut -f1))"
   fi
   flock -u "$lock"
   exec {lock}>&-
