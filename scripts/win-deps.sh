@@ -268,15 +268,16 @@ build() {
       "recipe_$name" "$prefix" "$@"
       # The processor time of the build (user and system, children),
       # which says more than the wall time on a shared machine.
-      times | tail -n1 >"$work/cpu-times"
+      times >"$work/times"
     ) &
     if ! wait $!; then
+      rm -rf "$prefix"
       echo "win-deps: $name failed; the last lines of its logs (in $work):" >&2
       find "$work" -maxdepth 2 -name '*.log' -exec tail -n 30 {} + >&2
       exit 1
     fi
     local took=$((SECONDS - started)) cpu
-    cpu=$(cat "$work/cpu-times")
+    cpu=$(tail -n1 "$work/times")
     echo "wall ${took}s, processor (user system) $cpu" >"$prefix/.build-time"
     touch "$prefix/.complete"
     rm -rf "$work"

@@ -5,7 +5,7 @@
 # starting one; it is ended (and waited for) however the run ends.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-dir=${1:-$root/build/win}
+dir=$(cd "${1:-$root/build/win}" && pwd)
 shift || true
 export WINEPREFIX=$dir/wine-prefix
 export WINEDEBUG=-all

@@ -12,10 +12,11 @@ target_include_directories(quorix_win_test_support PUBLIC ${CMAKE_CURRENT_SOURCE
 quorix_headless(quorix_win_test_support)
 target_link_libraries(quorix_win_test_support PUBLIC GTest::gtest)
 
-#   quorix_win_test_binary(<name> [EXCLUDE <regex>] LIBS <libraries...>)
-# builds tests/<name>/*.cpp (less the Linux-only files) into <name>_tests.exe.
+#   quorix_win_test_binary(<name> [EXCLUDE <regex>] LIBS <libraries...> [SKIP <tests...>])
+# builds tests/<name>/*.cpp (less the Linux-only files) into <name>_tests.exe;
+# SKIP names the cases that test what only the Linux build does so far.
 function(quorix_win_test_binary name)
-  cmake_parse_arguments(arg "" "EXCLUDE" "LIBS" ${ARGN})
+  cmake_parse_arguments(arg "" "EXCLUDE" "LIBS;SKIP" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
   if(arg_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX "${arg_EXCLUDE}")
@@ -24,11 +25,23 @@ function(quorix_win_test_binary name)
   quorix_headless(${name}_tests)
   target_link_libraries(${name}_tests PRIVATE quorix_win_test_support ${arg_LIBS})
   target_compile_definitions(${name}_tests PRIVATE QUORIX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  add_test(NAME ${name}_tests COMMAND ${name}_tests)
+  set(filter "")
+  if(arg_SKIP)
+    list(JOIN arg_SKIP ":" skipped)
+    set(filter "--gtest_filter=-${skipped}")
+  endif()
+  add_test(NAME ${name}_tests COMMAND ${name}_tests ${filter})
   set_tests_properties(${name}_tests PROPERTIES LABELS "unit,wine" TIMEOUT 300
     PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] [1-9][0-9]* tests?"
     FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]")
 endfunction()
 
-quorix_win_test_binary(util LIBS quorix_util)
+# Code page 0 follows the C library's locale on Linux; what it means on
+# Windows (where the C runtime's "C" locale passes every byte through and
+# "C.UTF-8" does not exist) comes with the platform layer. wxString holds
+# UTF-16 there, so a character above U+10FFFF cannot even be built.
+quorix_win_test_binary(util LIBS quorix_util SKIP
+  TextEncodingTest.LocalCodePageFollowsTheCLibraryLocale
+  TextEncodingTest.LocalCodePageUnderLatin1ReadsOneCharacterPerByte
+  BufferWriterTest.TextsThatCannotBeWrittenAppendNothing)
 quorix_win_test_binary(json LIBS quorix_json)
