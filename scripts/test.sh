@@ -70,3 +70,18 @@ echo "== tests: asan+ubsan"
 ctest --test-dir build/asan -j2 --output-on-failure -LE gui
 echo "== tests: tsan (threaded code)"
 ctest --test-dir build/tsan -j2 --output-on-failure -L threaded
+
+# The Windows program's libraries and tests, cross-built and run under wine.
+# The libraries are cached outside the checkout (scripts/win-deps.sh), but
+# their first build on a machine takes longer than a whole run may, so this
+# step runs only on request (QUORIX_WIN=1) until that cost is cut.
+if [ "${QUORIX_WIN:-0}" != 1 ]; then
+  echo "== windows: not requested (QUORIX_WIN=1 runs it)"
+else
+  echo "== windows: libraries"
+  "$root/scripts/win-deps.sh"
+  echo "== windows: build"
+  "$root/scripts/win-build.sh" build/win
+  echo "== windows: tests under wine"
+  "$root/scripts/win-test.sh" build/win -j2
+fi

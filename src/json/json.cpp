@@ -521,7 +521,14 @@ class Parser {
             const std::size_t afterHigh = pos_;
             const long low = ReadUnicodeEscape();
             if (low >= 0xDC00 && low <= 0xDFFF) {
-                result += static_cast<wchar_t>(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                if (sizeof(wchar_t) == 2) {
+                    // UTF-16 strings (Windows) keep the pair as it was written.
+                    result += static_cast<wchar_t>(unit);
+                    result += static_cast<wchar_t>(low);
+                } else {
+                    result +=
+                        static_cast<wchar_t>(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                }
                 return;
             }
             pos_ = afterHigh;  // whatever follows is read on its own

@@ -24,11 +24,11 @@ std::array<unsigned char, 256> ReverseTable(const char* table) {
 
 }  // namespace
 
-std::string InternalEncode(const void* data, unsigned long length, const char* table) {
+std::string InternalEncode(const void* data, std::size_t length, const char* table) {
     const auto* bytes = static_cast<const unsigned char*>(data);
     std::string text;
     text.reserve((length + 2) / 3 * 4);
-    unsigned long i = 0;
+    std::size_t i = 0;
     for (; i + 3 <= length; i += 3) {
         const unsigned long group = (static_cast<unsigned long>(bytes[i]) << 16) |
                                     (static_cast<unsigned long>(bytes[i + 1]) << 8) | bytes[i + 2];
@@ -37,7 +37,7 @@ std::string InternalEncode(const void* data, unsigned long length, const char* t
         text.push_back(table[(group >> 6) & 0x3F]);
         text.push_back(table[group & 0x3F]);
     }
-    const unsigned long rest = length - i;
+    const std::size_t rest = length - i;
     if (rest > 0) {
         unsigned long group = static_cast<unsigned long>(bytes[i]) << 16;
         if (rest == 2) {
@@ -51,7 +51,7 @@ std::string InternalEncode(const void* data, unsigned long length, const char* t
     return text;
 }
 
-std::string InternalDecode(const char* text, unsigned long length, const char* table) {
+std::string InternalDecode(const char* text, std::size_t length, const char* table) {
     std::array<unsigned char, 256> values = ReverseTable(table);
     // The scan accepts both alphabets' last two characters; give the ones this
     // alphabet lacks the value of their counterpart, so that a text in the
@@ -74,7 +74,7 @@ std::string InternalDecode(const char* text, unsigned long length, const char* t
     bytes.reserve(length / 4 * 3 + 2);
     unsigned long group = 0;
     int count = 0;
-    for (unsigned long i = 0; i < length; ++i) {
+    for (std::size_t i = 0; i < length; ++i) {
         const unsigned char value = values[static_cast<unsigned char>(text[i])];
         if (value == kNoValue) {
             break;  // "=", the end of the text or any other character
@@ -97,34 +97,34 @@ std::string InternalDecode(const char* text, unsigned long length, const char* t
     return bytes;
 }
 
-std::string Encode(const void* data, unsigned long length) {
+std::string Encode(const void* data, std::size_t length) {
     return InternalEncode(data, length, _BASE64_TABLE);
 }
 
-std::string Decode(const char* text, unsigned long length) {
+std::string Decode(const char* text, std::size_t length) {
     return InternalDecode(text, length, _BASE64_TABLE);
 }
 
-std::string UrlSafeEncode(const void* data, unsigned long length) {
+std::string UrlSafeEncode(const void* data, std::size_t length) {
     return InternalEncode(data, length, _BASE64_URL_SAFE_TABLE);
 }
 
-std::string UrlSafeDecode(const char* text, unsigned long length) {
+std::string UrlSafeDecode(const char* text, std::size_t length) {
     return InternalDecode(text, length, _BASE64_URL_SAFE_TABLE);
 }
 
-bool DecodeStrict(const char* text, unsigned long length, std::string* bytes) {
+bool DecodeStrict(const char* text, std::size_t length, std::string* bytes) {
     bytes->clear();
     if (length % 4 != 0 || (length > 0 && text == nullptr)) {
         return false;
     }
     static const std::array<unsigned char, 256> values = ReverseTable(_BASE64_TABLE);
-    unsigned long padding = 0;
+    std::size_t padding = 0;
     while (padding < 2 && padding < length && text[length - 1 - padding] == '=') {
         ++padding;
     }
-    const unsigned long body = length - padding;
-    for (unsigned long i = 0; i < body; ++i) {
+    const std::size_t body = length - padding;
+    for (std::size_t i = 0; i < body; ++i) {
         if (values[static_cast<unsigned char>(text[i])] == kNoValue) {
             return false;
         }

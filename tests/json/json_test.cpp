@@ -375,7 +375,9 @@ TEST(JsonWriterTest, WritesTheShapesOfTheFixedAnswers) {
 }
 
 TEST(JsonWriterTest, EscapesStringsAndKeepsNonAscii) {
-    const std::wstring text(L"q\"b\\s/\b\f\n\r\t\x01\x1f\x7f\u00e8\u20ac\U0001F600\0z", 19);
+    using namespace std::string_literals;
+    // Counted by the literal itself: U+1F600 is one wchar_t on Linux, two on Windows.
+    const std::wstring text = L"q\"b\\s/\b\f\n\r\t\x01\x1f\x7f\u00e8\u20ac\U0001F600\0z"s;
     JsonValue object;
     object.Member(wxString(L"k\"\n")) = wxString(text);
     const wxString written = JsonWriter::Write(object);

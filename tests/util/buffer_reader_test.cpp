@@ -261,6 +261,8 @@ TEST(BufferReaderTest, InvalidUtf8ReadsAsEmptyAndTheNextFieldStillReads) {
     for (const Bytes& body : invalidBodies) {
         SCOPED_TRACE(::testing::PrintToString(body));
         Bytes wire{0x00, static_cast<unsigned char>(body.size() + 1)};
+        // Room first: GCC 12 misreads the growing insert as out of bounds (-Warray-bounds).
+        wire.reserve(wire.size() + body.size() + 5);
         wire.insert(wire.end(), body.begin(), body.end());
         wire.insert(wire.end(), {0x00, 0x00, 0x02, 'Z', 0x00});
         const wxMemoryBuffer frame = MakeFrame(wire);

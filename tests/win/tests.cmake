@@ -1,0 +1,47 @@
+# The tests of the Windows build, each binary run under wine
+# (CMAKE_CROSSCOMPILING_EMULATOR) by scripts/win-test.sh. One ctest test per
+# binary rather than per case: every wine process costs about a second to
+# start. The binary's printed summary decides, not only its exit status.
+
+# wxBase set up before any test, as in the Linux binaries; test_main.cpp here
+# leaves out what only POSIX has (SIGPIPE, the HTTP libraries), and
+# ctype_locale.cpp names locales the Windows C runtime way.
+add_library(quorix_win_test_support STATIC ${CMAKE_CURRENT_LIST_DIR}/test_main.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/ctype_locale.cpp)
+target_include_directories(quorix_win_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/src)
+quorix_headless(quorix_win_test_support)
+target_link_libraries(quorix_win_test_support PUBLIC GTest::gtest)
+
+#   quorix_win_test_binary(<name> [EXCLUDE <regex>] LIBS <libraries...> [SKIP <tests...>])
+# builds tests/<name>/*.cpp (less the Linux-only files) into <name>_tests.exe;
+# SKIP names the cases that test what only the Linux build does so far.
+function(quorix_win_test_binary name)
+  cmake_parse_arguments(arg "" "EXCLUDE" "LIBS;SKIP" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
+  if(arg_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "${arg_EXCLUDE}")
+  endif()
+  add_executable(${name}_tests ${sources})
+  quorix_headless(${name}_tests)
+  target_link_libraries(${name}_tests PRIVATE quorix_win_test_support ${arg_LIBS})
+  target_compile_definitions(${name}_tests PRIVATE QUORIX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  set(filter "")
+  if(arg_SKIP)
+    list(JOIN arg_SKIP ":" skipped)
+    set(filter "--gtest_filter=-${skipped}")
+  endif()
+  add_test(NAME ${name}_tests COMMAND ${name}_tests ${filter})
+  set_tests_properties(${name}_tests PROPERTIES LABELS "unit,wine" TIMEOUT 300
+    PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] [1-9][0-9]* tests?"
+    FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]")
+endfunction()
+
+# Code page 0 follows the C library's locale on Linux; what it means on
+# Windows (where the C runtime's "C" locale passes every byte through and
+# "C.UTF-8" does not exist) comes with the platform layer. wxString holds
+# UTF-16 there, so a character above U+10FFFF cannot even be built.
+quorix_win_test_binary(util LIBS quorix_util SKIP
+  TextEncodingTest.LocalCodePageFollowsTheCLibraryLocale
+  TextEncodingTest.LocalCodePageUnderLatin1ReadsOneCharacterPerByte
+  BufferWriterTest.TextsThatCannotBeWrittenAppendNothing)
+quorix_win_test_binary(json LIBS quorix_json)
