@@ -33,9 +33,10 @@ void Agent::RouteFrame(http::Connection* connection, Session& session, http::Mes
     std::shared_ptr<Worker> worker = session.FindWorker(id);
     if (Worker::IsExitFrame(frame)) {
         // The worker answers what it has queued and ends; the next frame for
-        // the same identifier starts a new one.
+        // the same identifier starts a new one. Retired, it stays the
+        // session's until it ends, so a closing connection still stops it.
         if (worker) {
-            session.RemoveWorker(id, worker.get());
+            session.RetireWorker(id, worker.get());
             worker->Post(frame);
         }
         return;
