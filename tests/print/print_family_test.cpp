@@ -16,16 +16,13 @@ namespace print_tests {
 namespace {
 
 using protocol_tests::Bytes;
+using protocol_tests::LargeStr;
 using protocol_tests::Str;
 using protocol_tests::Text;
 using protocol_tests::U16;
 using protocol_tests::U32;
 
 constexpr int kPrint = 1;
-
-std::string LargeStr(const std::string& bytes) {
-    return U32(static_cast<unsigned>(bytes.size() + 1)) + bytes + std::string(1, '\0');
-}
 
 // SET PRINTER with the given copies and duplex (other values 0).
 std::string SetPrinter(const std::string& name, int copies = 0, int duplex = 0, int orientation = 0,

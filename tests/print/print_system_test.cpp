@@ -14,6 +14,7 @@ namespace print_tests {
 namespace {
 
 using protocol_tests::Bytes;
+using protocol_tests::LargeStr;
 using protocol_tests::Str;
 using protocol_tests::Text;
 using protocol_tests::U16;
@@ -48,10 +49,6 @@ std::string OfficeMember(const std::string& name, const std::string& device, int
            ", \"quality\": 600, \"copies\": 1, \"orientation\": 1, \"duplex\": 1, \"collate\": 0, "
            "\"color\": 1, \"papers\": [9], \"paperSize\": 9, \"curr_tray\": -10, \"curr_copies\": "
            "1, \"curr_orientation\": 1, \"curr_duplex\": 3, \"curr_color\": 1}";
-}
-
-std::string LargeStr(const std::string& bytes) {
-    return U32(static_cast<unsigned>(bytes.size() + 1)) + bytes + std::string(1, '\0');
 }
 
 std::string I32(int value) {

@@ -50,6 +50,10 @@ std::string Str(const std::string& bytes) {
     return U16(static_cast<unsigned int>(bytes.size() + 1)) + bytes + std::string(1, '\0');
 }
 
+std::string LargeStr(const std::string& bytes) {
+    return U32(static_cast<unsigned int>(bytes.size() + 1)) + bytes + std::string(1, '\0');
+}
+
 std::string Text(const std::string& text) {
     return text + std::string(1, '\0');
 }

@@ -22,6 +22,9 @@ std::string U16(unsigned int value);
 std::string U32(unsigned int value);
 // A string field: 2-byte prefix counting the terminator, the bytes, a zero.
 std::string Str(const std::string& bytes);
+// A large string field: 4-byte prefix counting the terminator, the bytes, a
+// zero.
+std::string LargeStr(const std::string& bytes);
 // A text answer as it travels: the text and its terminating zero.
 std::string Text(const std::string& text);
 

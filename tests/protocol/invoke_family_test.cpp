@@ -23,11 +23,6 @@ namespace {
 constexpr int kInvoke = 120;
 constexpr int kInfo = 111;
 
-// A large string field: 4-byte prefix counting the terminator, bytes, zero.
-std::string LargeStr(const std::string& bytes) {
-    return U32(static_cast<unsigned int>(bytes.size() + 1)) + bytes + std::string(1, '\0');
-}
-
 std::string Invoke(const std::string& json) {
     return U16(1) + LargeStr(json);
 }
