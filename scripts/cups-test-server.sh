@@ -5,9 +5,11 @@
 # default destination "quorix-default" writes to DIR/default.out.
 #   scripts/cups-test-server.sh start [DIR]   start (a running one is restarted)
 #   scripts/cups-test-server.sh stop [DIR]    stop it
-#   scripts/cups-test-server.sh env [DIR]     print the line that points clients at it
+#   scripts/cups-test-server.sh env [DIR]     print the lines that point clients at it
 # DIR defaults to $QUORIX_CUPS_DIR, else /tmp/quorix-cups-$UID. Clients find the
-# scheduler with CUPS_SERVER=DIR/cups.sock.
+# scheduler with CUPS_SERVER=DIR/cups.sock; the browser tests also read the
+# test printer (QUORIX_TEST_PRINTER) and its output file
+# (QUORIX_TEST_PRINTER_OUTPUT). eval "$(scripts/cups-test-server.sh env)".
 set -euo pipefail
 action=${1:-}
 dir=${2:-${QUORIX_CUPS_DIR:-/tmp/quorix-cups-$(id -u)}}
@@ -88,9 +90,15 @@ CONF
   return 1
 }
 
+exports() {
+  echo "export CUPS_SERVER=$socket"
+  echo "export QUORIX_TEST_PRINTER=quorix-default"
+  echo "export QUORIX_TEST_PRINTER_OUTPUT=$dir/default.out"
+}
+
 case "$action" in
-  start) start; echo "export CUPS_SERVER=$socket" ;;
+  start) start; exports ;;
   stop) stop ;;
-  env) echo "export CUPS_SERVER=$socket" ;;
+  env) exports ;;
   *) echo "usage: $0 start|stop|env [DIR]" >&2; exit 2 ;;
 esac

@@ -245,6 +245,8 @@ export declare class InvokeApi {
 
 export declare const DialogType: Readonly<{ OPEN: 2; SAVE: 3; FOLDER: 4 }>;
 export declare const DOWNLOAD_ID: 0xffff;
+/** Line movements of print.write() besides the counts -9999 to 9999. */
+export declare const LineFeed: Readonly<{ PAGE_AFTER: 10000; PAGE_BEFORE: -10000; DATA_ONLY: 32767 }>;
 export interface DirEntry { name: string; createTime: string; lastAccTime: string; lastModTime: string; size: number }
 export declare class FileSystemApi {
   copy(source: string, destination: string, o?: { move?: boolean; askOverWrite?: boolean }): Promise<boolean>;
@@ -307,5 +309,6 @@ export declare class PrintApi {
   enumPrinters(): Promise<any[]>;
   getInfo(printerName?: string): Promise<any>;
   reset(keepOpenJob?: boolean): Promise<boolean>;
+  /** Each line ends in CR LF; a failed line drops the job (reset). */
   printLines(printerName: string, lines: string[], o?: { raw?: boolean; title?: string; copies?: number; paperSize?: number }): Promise<boolean>;
 }

@@ -558,6 +558,11 @@ export class InvokeApi extends FamilyApi {
 }
 
 export const DialogType = Object.freeze({ OPEN: 2, SAVE: 3, FOLDER: 4 });
+// Line movements of print.write(): lines fed after the text (1 to 9999) or
+// before it (-1 to -9999, 0 a lone CR on both sides), a page break after
+// (PAGE_AFTER) or before (PAGE_BEFORE), or the data alone (DATA_ONLY, the
+// only one a PCL job accepts).
+export const LineFeed = Object.freeze({ PAGE_AFTER: 10000, PAGE_BEFORE: -10000, DATA_ONLY: 32767 });
 export const DOWNLOAD_ID = 0xffff;
 
 export class FileSystemApi extends FamilyApi {
@@ -783,15 +788,24 @@ export class PrintApi extends FamilyApi {
   // One printer's description ("" for the default printer), or false.
   getInfo(printerName = '') { return this.call(36, (w) => w.string(printerName), json); }
   reset(keepOpenJob = false) { return this.call(99, (w) => w.bool(keepOpenJob)); }
-  // A whole line-printer job: chooses the printer, writes each line, submits.
+  // A whole line-printer job: chooses the printer, writes each line ending
+  // in CR LF, submits. The lines carry their own CR LF and go with the line
+  // feed that writes the data only (32767): a PCL job (raw false) refuses
+  // every line movement, and the agent writes nothing for an empty line.
+  // The writes are sent at once; the worker runs them in order.
   async printLines(printerName, lines, { raw = false, title = 'Quorix', copies = 1, paperSize = 0 } = {}) {
     if (!(await this.setPrinter({ printerName, copies, paperSize, title }))) {
       throw new QuorixError(ErrorCode.COMMAND_FAILED, `Stampante ${printerName} non disponibile`);
     }
     const opened = await this.open(raw);
     if (!opened || !opened.fileId) throw new QuorixError(ErrorCode.COMMAND_FAILED, 'Impossibile aprire il lavoro di stampa', { errCode: opened?.errCode });
-    for (const line of lines) {
-      if (!(await this.write(opened.fileId, line, 1))) throw new QuorixError(ErrorCode.COMMAND_FAILED, 'Scrittura della riga non riuscita');
+    const written = await Promise.all(lines.map((line) => this.write(opened.fileId, `${line}\r\n`, LineFeed.DATA_ONLY)));
+    const failed = written.indexOf(false);
+    if (failed >= 0) {
+      // Half an invoice is not printed: the reset drops the job (with any
+      // other job open on this worker).
+      await this.reset(false);
+      throw new QuorixError(ErrorCode.COMMAND_FAILED, `Scrittura della riga ${failed + 1} non riuscita`);
     }
     return this.close(opened.fileId, 0);
   }

@@ -84,11 +84,15 @@ async function printersLoad() {
   const described = await session.print.getPrinters();
   const names = (described.printers ?? described.response?.printers ?? []).map((p) => p.name ?? p.printerName ?? String(p));
   $('printers').replaceChildren(...names.map((n) => new Option(n, n)));
-  if (names.length) {
-    const media = await session.print.getMedia(names[0]);
-    $('media').textContent = media ? `Carta: ${media.papers?.join(', ')} – Cassetti: ${media.trayNames?.join(', ')}` : '';
-  }
+  await showMedia();
   return names;
+}
+// Papers and trays of the printer chosen in the list.
+async function showMedia() {
+  const name = $('printers').value;
+  const media = name ? await session.print.getMedia(name) : null;
+  $('media').textContent = media ? `Carta: ${media.papers.join(', ')} – Cassetti: ${media.trayNames.join(', ')}` : '';
+  return media;
 }
 async function lpPrint() {
   const lines = $('lp-lines').value.split('\n');
@@ -150,6 +154,7 @@ $('clip-set').onclick = guard('clip-out', clipSet);
 $('clip-get').onclick = guard('clip-out', clipGet);
 $('exec-run').onclick = guard('exec-out', execRun);
 $('printers-load').onclick = guard('print-out', printersLoad);
+$('printers').onchange = guard('print-out', showMedia);
 $('lp-print').onclick = guard('print-out', lpPrint);
 $('pdf-print').onclick = guard('print-out', pdfPrint);
 $('fs-list').onclick = guard('fs-out', fsList);

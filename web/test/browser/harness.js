@@ -63,6 +63,46 @@ const until = async (what, check, timeoutMs = 20000) => {
 };
 export { until };
 
+const cupsScript = resolve(webRoot, '../scripts/cups-test-server.sh');
+
+// The printer of the print tests, { name, output, stop() }: the one that
+// ctest's print scheduler fixture names (CUPS_SERVER, QUORIX_TEST_PRINTER,
+// QUORIX_TEST_PRINTER_OUTPUT) or, in a run by hand without CUPS_SERVER, the
+// default queue of a private scheduler started here. Call it before the
+// agent starts: the agent inherits CUPS_SERVER.
+export function testPrinter() {
+  if (process.env.CUPS_SERVER) {
+    const name = process.env.QUORIX_TEST_PRINTER;
+    const output = process.env.QUORIX_TEST_PRINTER_OUTPUT;
+    if (!name || !output) throw new Error('CUPS_SERVER is set without QUORIX_TEST_PRINTER and QUORIX_TEST_PRINTER_OUTPUT');
+    return { name, output, stop() {} };
+  }
+  const dir = mkdtempSync(join(tmpdir(), 'quorix-cups-'));
+  const exports = execFileSync(cupsScript, ['start', dir], { encoding: 'utf8' });
+  const names = [];
+  for (const [, key, value] of exports.matchAll(/^export (\w+)=(.*)$/gm)) {
+    process.env[key] = value;
+    names.push(key);
+  }
+  return {
+    name: process.env.QUORIX_TEST_PRINTER,
+    output: process.env.QUORIX_TEST_PRINTER_OUTPUT,
+    stop() {
+      execFileSync(cupsScript, ['stop', dir]);
+      rmSync(dir, { recursive: true, force: true });
+      for (const key of names) delete process.env[key];
+    },
+  };
+}
+
+// What the test printer received: waits until the scheduler has no
+// unfinished job for it, then reads its output file (the last job's bytes).
+export async function printedBy(printer) {
+  await until(`the jobs of ${printer.name}`, () => execFileSync('lpstat', ['-o', printer.name], { encoding: 'utf8' }).trim() === '');
+  if (!existsSync(printer.output)) throw new Error(`${printer.name} printed nothing (${printer.output})`);
+  return readFileSync(printer.output);
+}
+
 let business = null;
 // One certificate authority and server certificate for the business host.
 function businessCertificate() {

@@ -175,3 +175,27 @@ test('block upload asks every block and checks their sizes', async () => {
   assert.deepEqual(progress, [0, 8000, 16000]);
   assert.equal(toHex(socket.sent.at(-1).subarray(4)), '00 02 00 0a 00 04', 'the failed transfer is closed');
 });
+
+test('a line-printer job writes each line with its CR LF as data only; a failed line drops the job', async () => {
+  const { q, socket } = manualSession({ encoding: 'none' });
+  const answers = ['{"response": true}', '{"response": {"fileId": 2}}', '{"response": true}', '{"response": false}', '{"response": true}', '{"response": true}'];
+  socket.onSend = (data) => {
+    const frame = new Uint8Array(data);
+    const payload = encodeText(`${answers.shift()}\0`);
+    const out = new Uint8Array(8 + payload.length);
+    out.set(frame.subarray(0, 4));
+    new DataView(out.buffer).setUint32(4, payload.length);
+    out.set(payload, 8);
+    queueMicrotask(() => socket.receive(out));
+  };
+  await assert.rejects(q.print.printLines('lp', ['A', '', 'C']), (e) => e.code === ErrorCode.COMMAND_FAILED && /riga 2/.test(e.message));
+  const bodies = socket.sent.map((f) => toHex(f.subarray(4)));
+  assert.equal(bodies[1], '00 01 00 02 00', 'a PCL job');
+  assert.deepEqual(bodies.slice(2, 5), [
+    '00 01 00 04 00 02 7f ff 00 04 41 0d 0a 00',
+    '00 01 00 04 00 02 7f ff 00 03 0d 0a 00',
+    '00 01 00 04 00 02 7f ff 00 04 43 0d 0a 00',
+  ]);
+  assert.equal(bodies.at(-1), '00 01 00 63 00', 'the job is dropped, not submitted');
+  assert.equal(bodies.length, 6);
+});
