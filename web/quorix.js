@@ -687,6 +687,8 @@ export class FileSystemApi extends FamilyApi {
       const [ok, length] = await inFlight.shift();
       if (!ok) {
         await Promise.allSettled(inFlight);
+        // The agent would keep the part file open until the session ends.
+        await this.closeTransfer(DOWNLOAD_ID).catch(() => {});
         throw new QuorixError(ErrorCode.COMMAND_FAILED, `Scrittura di ${path} non riuscita`);
       }
       loaded += length;

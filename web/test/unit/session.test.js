@@ -199,3 +199,25 @@ test('a line-printer job writes each line with its CR LF as data only; a failed 
   assert.equal(bodies.at(-1), '00 01 00 63 00', 'the job is dropped, not submitted');
   assert.equal(bodies.length, 6);
 });
+
+test('block download sends every block in order and discards the transfer when a block fails', async () => {
+  const { q, socket } = manualSession({ encoding: 'none' });
+  const answers = ['{"response": true}', '{"response": true}', '{"response": false}', '{"response": true}', '{"response": true}'];
+  socket.onSend = (data) => {
+    const frame = new Uint8Array(data);
+    const payload = encodeText(`${answers.shift()}\0`);
+    const out = new Uint8Array(8 + payload.length);
+    out.set(frame.subarray(0, 4));
+    new DataView(out.buffer).setUint32(4, payload.length);
+    out.set(payload, 8);
+    queueMicrotask(() => socket.receive(out));
+  };
+  const progress = [];
+  const data = Uint8Array.from({ length: 10 }, (_, i) => i);
+  await assert.rejects(q.files.download('/t', data, { blockSize: 4, onProgress: (p) => progress.push(p.loaded) }), (e) => e.code === ErrorCode.COMMAND_FAILED);
+  const bodies = socket.sent.map((f) => toHex(f.subarray(4)));
+  assert.deepEqual(bodies.slice(1, 4), ['00 02 00 05 00 04 00 01 02 03', '00 02 00 05 00 04 04 05 06 07', '00 02 00 05 00 02 08 09']);
+  assert.deepEqual(progress, [0, 4]);
+  assert.equal(bodies.at(-1), '00 02 00 0a ff ff', 'the failed download is discarded');
+  assert.equal(bodies.length, 5);
+});
