@@ -64,8 +64,8 @@ test('the test printer is listed, with its papers and trays, in the library and 
     return { described: await session.print.getPrinters(), media: await session.print.getMedia(name) };
   }, printer.name);
   const entry = described.printers.find((p) => p.name === printer.name);
-  // The queue's PPD: A4 (default), Letter, A3, Envelope 10; four tray codes
-  // (the lower-case and dashed names of the first tray collapse into Tray1).
+  // The queue's PPD (tests/print/ppd/office.ppd): A4 (default), Letter, A3,
+  // Envelope 10, and the four of its six trays that have a tray code.
   assert.deepEqual(media, { trays: [10, 1, 4, 20], trayNames: ['Tray1', 'Upper', 'Manual', 'Tray2'], papers: [9, 1, 8, 20] });
   // The description names the default destination and its default paper (A4).
   assert.deepEqual([entry.is_default, entry.paperSize], [1, 9]);
