@@ -11,6 +11,7 @@
 #include "ui/application.h"
 #include "ui/async_call.h"
 #include "ui/shell/message_dialog.h"
+#include "ui/shell/print_dialog_answer.h"
 
 namespace ui {
 
@@ -166,6 +167,8 @@ void Application::OnEvtPrintImage(wxThreadEvent& event) {
     int result = 0;
     wxString failure;
     {
+        // Nothing unless a test drives the program (and answers the dialog).
+        PrintDialogAnswer answer(printDialogAnswer_);
         wxPrinter printer;
         ImagePrintout printout(path);
         if (printer.Print(mainFrame_, &printout, true)) {
