@@ -14,6 +14,8 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "gui/agent_process.h"
 #include "http/message.h"
@@ -168,6 +170,85 @@ TEST_F(PrintScreen, CancelledInTheDialogAnswersTheCancellationAndLeavesNoFile) {
               std::string("{\"result\": false, \"message\":\"Operazione annullata dall'utente\"}") +
                   '\0');
     EXPECT_TRUE(WorkFiles().empty());
+}
+
+// A queue of the private scheduler that prints into a file of its own.
+class FileQueue {
+  public:
+    explicit FileQueue(int number)
+        : name("quorix-shot-" + std::to_string(::getpid()) + "-" + std::to_string(number)) {
+        const std::string ppd = std::string(QUORIX_SOURCE_DIR) + "/tests/print/ppd/office.ppd";
+        RunShell("lpadmin -p " + name + " -E -v file://" + device + " -P " + ppd + " 2>&1",
+                 &status);
+    }
+    ~FileQueue() { RunShell("lpadmin -x " + name + " 2>&1"); }
+    // What the printer received, once the queue has finished its job.
+    std::string Received() const {
+        const bool done = testing_support::Eventually([&] {
+            return RunShell("lpstat -o " + name + " 2>/dev/null").empty() &&
+                   !RunShell("lpstat -W completed -o " + name + " 2>/dev/null").empty();
+        });
+        return done ? testing_support::ReadWholeFile(device) : "";
+    }
+
+    const std::string name;
+    testing_support::TempDir folder;
+    const std::string device = folder.File("page.out");
+    int status = -1;
+};
+
+// The marked area of the first pages of a PDF or PostScript document (up to
+// two: enough to tell one page from more): width and height in points.
+std::vector<std::pair<double, double>> MarkedAreas(const std::string& path) {
+    const std::string report =
+        RunShell("gs -q -dSAFER -dBATCH -dNOPAUSE -dFirstPage=1 -dLastPage=2 -sDEVICE=bbox '" +
+                 path + "' 2>&1");
+    static const std::regex line(R"(%%HiResBoundingBox: ([0-9.]+) ([0-9.]+) ([0-9.]+) ([0-9.]+))");
+    std::vector<std::pair<double, double>> pages;
+    for (auto m = std::sregex_iterator(report.begin(), report.end(), line);
+         m != std::sregex_iterator(); ++m) {
+        pages.emplace_back(std::stod((*m)[3]) - std::stod((*m)[1]),
+                           std::stod((*m)[4]) - std::stod((*m)[2]));
+    }
+    return pages;
+}
+
+// Width and height from a PNG's header.
+std::pair<double, double> PngSize(const std::string& png) {
+    auto at = [&](size_t offset) {
+        unsigned int value = 0;
+        for (size_t i = 0; i < 4; ++i) {
+            value = (value << 8) | static_cast<unsigned char>(png[offset + i]);
+        }
+        return static_cast<double>(value);
+    };
+    return {at(16), at(20)};
+}
+
+TEST_F(PrintScreen, PrintedInTheDialogLandsAsOnePageInTheChosenQueue) {
+    // The dialog's page choice as it stands, and "all pages" chosen in it
+    // (which once printed the toolkit's default range of 32000 pages).
+    const char* choices[] = {"", " all"};
+    const auto [width, height] = PngSize(screenshot);
+    ASSERT_GT(width * height, 0);
+    int number = 0;
+    for (const char* choice : choices) {
+        SCOPED_TRACE(std::string("answer \"print QUEUE") + choice + "\"");
+        FileQueue queue(++number);
+        ASSERT_EQ(queue.status, 0) << "lpadmin could not add the queue";
+        EXPECT_EQ(PrintAnswering("print " + queue.name + choice),
+                  std::string("{\"result\": true}") + '\0');
+        EXPECT_TRUE(WorkFiles().empty());
+        const std::string job = queue.Received();
+        ASSERT_FALSE(job.empty()) << "nothing reached " << queue.device;
+        EXPECT_TRUE(job.rfind("%PDF-", 0) == 0 || job.rfind("%!PS", 0) == 0) << job.substr(0, 16);
+        // One page, the screenshot on it scaled to the page's width (A4 is
+        // 595 points wide) with its proportions kept.
+        const auto pages = MarkedAreas(queue.device);
+        ASSERT_EQ(pages.size(), 1u);
+        EXPECT_NEAR(pages[0].first, 595.0, 2.0);
+        EXPECT_NEAR(pages[0].first / pages[0].second, width / height, 0.01);
+    }
 }
 
 }  // namespace

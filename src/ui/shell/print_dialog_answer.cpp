@@ -24,11 +24,25 @@ GtkPrintUnixDialog* OpenPrintDialog() {
     return found;
 }
 
-// The list of destinations: the tree view whose rows carry printers.
+// The list of destinations: the tree view whose rows carry printers (in an
+// object column; the first row tells which).
 int PrinterColumn(GtkTreeModel* model) {
+    GtkTreeIter row;
+    if (!gtk_tree_model_get_iter_first(model, &row)) {
+        return -1;
+    }
     const int columns = gtk_tree_model_get_n_columns(model);
     for (int c = 0; c < columns; ++c) {
-        if (g_type_is_a(gtk_tree_model_get_column_type(model, c), GTK_TYPE_PRINTER)) {
+        if (!g_type_is_a(gtk_tree_model_get_column_type(model, c), G_TYPE_OBJECT)) {
+            continue;
+        }
+        GObject* object = nullptr;
+        gtk_tree_model_get(model, &row, c, &object, -1);
+        const bool printer = object != nullptr && GTK_IS_PRINTER(object);
+        if (object != nullptr) {
+            g_object_unref(object);
+        }
+        if (printer) {
             return c;
         }
     }
@@ -74,6 +88,14 @@ bool SelectPrinter(GtkPrintUnixDialog* dialog, const std::string& name) {
     return false;
 }
 
+// Chooses "all pages" among the dialog's page choices.
+void ChooseAllPages(GtkPrintUnixDialog* dialog) {
+    GtkPrintSettings* settings = gtk_print_unix_dialog_get_settings(dialog);
+    gtk_print_settings_set_print_pages(settings, GTK_PRINT_PAGES_ALL);
+    gtk_print_unix_dialog_set_settings(dialog, settings);
+    g_object_unref(settings);
+}
+
 // Presses the dialog's button for response, once it can be pressed.
 bool Press(GtkPrintUnixDialog* dialog, int response) {
     GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), response);
@@ -113,11 +135,16 @@ void PrintDialogAnswer::Notify() {
     if (text == "cancel") {
         answered = Press(dialog, GTK_RESPONSE_CANCEL);
     } else if (text.StartsWith("print ")) {
-        const std::string queue(text.Mid(6).Trim(false).utf8_str());
+        wxString rest = text.Mid(6).Trim(false);
+        const bool allPages = rest.EndsWith(" all", &rest);
+        const std::string queue(rest.utf8_str());
         GtkPrinter* selected = gtk_print_unix_dialog_get_selected_printer(dialog);
         if (selected == nullptr || queue != gtk_printer_get_name(selected)) {
             SelectPrinter(dialog, queue);
             return;  // the dialog asks the printer's details first
+        }
+        if (allPages) {
+            ChooseAllPages(dialog);
         }
         answered = Press(dialog, GTK_RESPONSE_OK);
     }

@@ -11,7 +11,8 @@ namespace ui {
 // While it lives (around a print that shows the dialog), looks now and then
 // for an open print dialog and for the answer file. "cancel" presses Cancel;
 // "print QUEUE" selects the destination QUEUE in the dialog's list, as a click
-// on its row does, and presses Print once the dialog allows it. The file is
+// on its row does, and presses Print once the dialog allows it; "print QUEUE
+// all" chooses "all pages" as well. The file is
 // removed once the answer was given, which tells the test that it was. An
 // empty file name answers nothing (the user does).
 class PrintDialogAnswer : public wxTimer {
