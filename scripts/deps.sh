@@ -13,7 +13,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   chromium fonts-dejavu-core nodejs
   libayatana-appindicator3-dev wx3.2-i18n
-  dbus-daemon python3-dbus python3-gi gir1.2-glib-2.0 trayer imagemagick dpkg-dev
+  dbus-daemon python3-dbus python3-gi gir1.2-glib-2.0 trayer imagemagick ghostscript dpkg-dev
 )
 
 missing=()

@@ -104,6 +104,9 @@ bool Application::OnInit() {
     if (const char* folder = std::getenv("QUORIX_INSTANCE_DIR")) {
         wtcSetInstanceFolder(folder);
     }
+    if (const char* answer = std::getenv("QUORIX_PRINT_DIALOG_ANSWER")) {
+        printDialogAnswer_ = wxString::FromUTF8(answer);
+    }
     wtc::AgentSetup setup;
     setup.desk = desk_;
     setup.pairings = &settings_;

@@ -85,6 +85,9 @@ class Application : public wxApp {
     long activeCallId_ = 0;
     std::unique_ptr<wxTimer> exitTimer_;
     bool exiting_ = false;
+    // Tests of the real program answer its print dialog through this file
+    // ("QUORIX_PRINT_DIALOG_ANSWER"); empty for everybody else.
+    wxString printDialogAnswer_;
     wxString name_;
     long number_ = 0;
     bool listening_ = false;

@@ -8,9 +8,12 @@
 #include <wx/msgdlg.h>
 #include <wx/print.h>
 
+#include <algorithm>
+
 #include "ui/application.h"
 #include "ui/async_call.h"
 #include "ui/shell/message_dialog.h"
+#include "ui/shell/print_dialog_answer.h"
 
 namespace ui {
 
@@ -19,6 +22,16 @@ namespace {
 class ImagePrintout : public wxPrintout {
   public:
     explicit ImagePrintout(const wxString& path) : wxPrintout("Workarea"), path_(path) {}
+
+    // One page, whatever the dialog's page choice: the toolkit's default range
+    // runs to page 32000, and "all pages" printed that many (blank after the
+    // first).
+    void GetPageInfo(int* minPage, int* maxPage, int* fromPage, int* toPage) override {
+        *minPage = 1;
+        *maxPage = 1;
+        *fromPage = 1;
+        *toPage = 1;
+    }
 
     bool OnPrintPage(int) override {
         wxImage image;
@@ -166,6 +179,8 @@ void Application::OnEvtPrintImage(wxThreadEvent& event) {
     int result = 0;
     wxString failure;
     {
+        // Nothing unless a test drives the program (and answers the dialog).
+        PrintDialogAnswer answer(printDialogAnswer_);
         wxPrinter printer;
         ImagePrintout printout(path);
         if (printer.Print(mainFrame_, &printout, true)) {
