@@ -57,6 +57,9 @@ int main(int argc, char** argv) {
     wxInitializer initializer;
     http::InitializeLibraries();
     wxLog::EnableLogging(false);
+    // The program's default level: the agent's threads (whose logging the
+    // line above does not reach) skip the formatting of debug messages.
+    wxLog::SetLogLevel(wxLOG_Error);
     const int count = argc > 1 ? std::atoi(argv[1]) : 2000;
 
     testing_support::AgentHarness agent;
