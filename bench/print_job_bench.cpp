@@ -77,6 +77,9 @@ int main(int argc, char** argv) {
     wxInitializer initializer;
     http::InitializeLibraries();
     wxLog::EnableLogging(false);
+    // The program's default level: the agent's threads (whose logging the
+    // line above does not reach) skip the formatting of debug messages.
+    wxLog::SetLogLevel(wxLOG_Error);
     const int lines = argc > 1 ? std::atoi(argv[1]) : 100000;
     constexpr int kWindow = 1000;  // frames in flight before their answers are read
 

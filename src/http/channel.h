@@ -31,6 +31,14 @@ class Channel {
         (void)reason;
         return Opening::Done;
     }
+    // Waits at most timeoutMs (negative: no limit) until a Read would find
+    // input or the end of the stream: 1, kTimedOut or kError. A reader waits
+    // here first and takes memory for the bytes only once they are there.
+    // Channels without a wait of their own answer 1 (their Read waits).
+    virtual long WaitInput(int timeoutMs) {
+        (void)timeoutMs;
+        return 1;
+    }
     // Reads up to capacity bytes, waiting at most timeoutMs for the first
     // (negative: no limit): the count, kEnd at the end of the stream, kError,
     // or kTimedOut.

@@ -3,6 +3,7 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 
+#include <algorithm>
 #include <climits>
 #include <vector>
 
@@ -71,18 +72,11 @@ void Connection::CloseChannel() {
 }
 
 bool Connection::Run() {
-    try {
-        thread_ = std::thread([this] { Entry(); });
-    } catch (const std::system_error&) {
-        return false;
-    }
-    return true;
+    return thread_.Start(SizedThread::kConnectionStack, [this] { Entry(); });
 }
 
 void Connection::Wait() {
-    if (thread_.joinable()) {
-        thread_.join();
-    }
+    thread_.Join();
 }
 
 namespace {
@@ -100,10 +94,28 @@ long long Connection::InputDeadline(long long requestStart, long long lastInput)
         return after(lastInput, GetIdleTimeout());
     }
     // Part of a request, or still none at all: the request's own limit.
-    if (received_.size() > receivedStart_ || requestsServed_ == 0) {
+    if (!received_.Empty() || requestsServed_ == 0) {
         return after(requestStart, context_.requestTimeoutMs);
     }
     return after(lastInput, context_.keepAliveTimeoutMs);
+}
+
+size_t Connection::ReadSize() const {
+    // A frame whose head has arrived says how much more is coming: read it
+    // in as few calls as possible.
+    if (webSocket_.load() && !received_.Empty()) {
+        FrameHeader header;
+        const auto* data = reinterpret_cast<const uint8_t*>(received_.Data());
+        if (ParseFrameHeader(data, received_.Size(), GetMessageLimit(), header) ==
+                FrameParse::NeedMore &&
+            header.headerLength > 0) {
+            const uint64_t whole = header.headerLength + header.payloadLength;
+            const uint64_t missing = whole - std::min<uint64_t>(whole, received_.Size());
+            return static_cast<size_t>(std::clamp<uint64_t>(missing, kReadBlock, kReadSize));
+        }
+    }
+    // Otherwise a block, larger while the peer keeps filling it.
+    return lastReadFilled_ ? kReadSize : kReadBlock;
 }
 
 void Connection::Entry() {
@@ -117,8 +129,6 @@ void Connection::Entry() {
     }
     bool ok = opening == Channel::Opening::Done;
 
-    // Left uninitialised: only what a read fills is ever touched.
-    const std::unique_ptr<char[]> buffer(new char[kReadSize]);
     long long requestStart = SteadyNowMs();
     long long lastInput = requestStart;
     while (ok) {
@@ -131,7 +141,13 @@ void Connection::Entry() {
         if (webSocket_.load() && (wait < 0 || wait > 1000)) {
             wait = 1000;
         }
-        const long n = channel_->Read(buffer.get(), kReadSize, wait);
+        // Memory for the bytes is taken only once they are there: an idle
+        // connection holds no buffer.
+        long n = channel_->WaitInput(wait);
+        if (n > 0) {
+            char* space = received_.Reserve(ReadSize());
+            n = channel_->Read(space, received_.Room(), wait);
+        }
         if (n == Channel::kTimedOut) {
             continue;
         }
@@ -140,10 +156,11 @@ void Connection::Entry() {
         }
         if (n > 0) {
             lastInput = SteadyNowMs();
-            if (received_.size() == receivedStart_ && requestsServed_ > 0) {
+            if (received_.Empty() && requestsServed_ > 0) {
                 requestStart = lastInput;  // the first byte of the next request
             }
-            received_.append(buffer.get(), static_cast<size_t>(n));
+            lastReadFilled_ = static_cast<size_t>(n) == received_.Room();
+            received_.Commit(static_cast<size_t>(n));
         }
         const size_t served = requestsServed_;
         if (!ProcessInput(n == 0) || n == 0) {
@@ -153,11 +170,7 @@ void Connection::Entry() {
             requestStart = SteadyNowMs();  // whatever is left starts the next request
             lastInput = requestStart;
         }
-        // Drop consumed bytes once they dominate the buffer.
-        if (receivedStart_ > 0 && receivedStart_ * 2 >= received_.size()) {
-            received_.erase(0, receivedStart_);
-            receivedStart_ = 0;
-        }
+        received_.ReleaseIfEmpty();
     }
 
     CloseChannel();
@@ -181,8 +194,8 @@ bool Connection::ProcessInput(bool eof) {
         if (webSocket_.load()) {
             return ParseFrame();
         }
-        const char* data = received_.data() + receivedStart_;
-        const size_t available = received_.size() - receivedStart_;
+        const char* data = received_.Data();
+        const size_t available = received_.Size();
         if (available == 0) {
             return true;
         }
@@ -190,7 +203,7 @@ bool Connection::ProcessInput(bool eof) {
             ScanRequest(data, available, context.maxHeadSize, context.maxBodySize);
         switch (scan.state) {
             case RequestScan::Complete:
-                receivedStart_ += scan.consumed;
+                received_.Consume(scan.consumed);
                 ++requestsServed_;
                 HandleRequest(data, scan.consumed);
                 continue;
@@ -314,17 +327,32 @@ bool Connection::WebSocketHandshake(Request* request) {
         out.Set("Sec-WebSocket-Protocol", protocol);
     }
     out.Set("Sec-WebSocket-Accept", WebSocketAcceptKey(headers["Sec-WebSocket-Key"]));
+    // The answer and whatever onReady sends (a greeting) leave in one write.
+    HoldWrites();
     Send(response);
     webSocket_.store(true);
     if (context.onReady) {
         context.onReady(this);
     }
-    return true;
+    return ReleaseWrites();
+}
+
+void Connection::HoldWrites() {
+    std::lock_guard<std::mutex> writing(writeMutex_);
+    holding_ = true;
+}
+
+bool Connection::ReleaseWrites() {
+    std::lock_guard<std::mutex> writing(writeMutex_);
+    holding_ = false;
+    const std::string held = std::move(held_);
+    held_.clear();
+    return WriteLocked(held.data(), held.size());
 }
 
 FrameParse Connection::LoadFrameChecked(Message& message, bool& final) {
-    auto* data = reinterpret_cast<uint8_t*>(received_.data()) + receivedStart_;
-    const size_t available = received_.size() - receivedStart_;
+    auto* data = reinterpret_cast<uint8_t*>(received_.Data());
+    const size_t available = received_.Size();
     // A fragmented message counts against the limit as a whole.
     const uint64_t limit = GetMessageLimit();
     const uint64_t held = fragments_ ? fragments_->Length() : 0;
@@ -345,7 +373,7 @@ FrameParse Connection::LoadFrameChecked(Message& message, bool& final) {
         message.GetData().AppendData(payload, payloadLength);
     }
     final = header.final;
-    receivedStart_ += header.headerLength + payloadLength;
+    received_.Consume(header.headerLength + payloadLength);
     return FrameParse::Complete;
 }
 
@@ -471,6 +499,10 @@ int Connection::Read(wxMemoryBuffer& buffer) {
 bool Connection::WriteLocked(const char* data, size_t length) {
     if (!channel_->IsOpen()) {
         return false;
+    }
+    if (holding_) {
+        held_.append(data, length);
+        return true;
     }
     if (length == 0 || channel_->Write(data, length)) {
         return true;

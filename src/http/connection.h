@@ -12,11 +12,12 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "http/channel.h"
 #include "http/frame.h"
+#include "http/input_buffer.h"
 #include "http/message.h"
+#include "http/sized_thread.h"
 
 namespace http {
 
@@ -34,7 +35,9 @@ class ConnectionData {
 
 class Connection {
   public:
+    // The largest single read, and the usual one.
     static constexpr unsigned int kReadSize = 256 * 1024;
+    static constexpr unsigned int kReadBlock = 16 * 1024;
 
     // An accepted socket of server: plain, or TLS with the server's context.
     Connection(Server* server, int socket, SSL_CTX* tls);
@@ -104,8 +107,7 @@ class Connection {
     ConnectionData* GetData() const { return data_.get(); }
 
     // Starts the connection's thread (false when it could not be started);
-    // Wait joins it. std::thread keeps every hand-over visible to the thread
-    // sanitizer.
+    // Wait joins it.
     bool Run();
     void Wait();
     // Serves the connection on the calling thread until it ends: what the
@@ -128,9 +130,15 @@ class Connection {
     // When the wait for input must end (steady-clock ms, -1 for never), from
     // when the request being received started and when input last came.
     long long InputDeadline(long long requestStart, long long lastInput) const;
+    // How many bytes the next read asks for.
+    size_t ReadSize() const;
     void RejectTooLarge();
     void Linger();
 
+    // Between the two, writes are collected and then leave in one write
+    // (the result of that write).
+    void HoldWrites();
+    bool ReleaseWrites();
     // Writes under the write lock already held.
     bool WriteLocked(const char* data, size_t length);
     // Ends the channel: shut down (any writer returns), then closed once no
@@ -141,6 +149,8 @@ class Connection {
     Server* server_;
     std::unique_ptr<Channel> channel_;
     std::mutex writeMutex_;  // one whole frame or response at a time
+    bool holding_ = false;   // under writeMutex_: writes go to held_
+    std::string held_;
 
     wxString peerAddress_ = "<sconosciuto>";
     unsigned short peerPort_ = 0;
@@ -149,11 +159,11 @@ class Connection {
     std::atomic<int> idleTimeoutMs_;
     size_t requestsServed_ = 0;  // complete requests handled (connection thread only)
 
-    std::string received_;  // bytes received and not yet consumed, from receivedStart_
-    size_t receivedStart_ = 0;
+    InputBuffer received_;              // bytes received and not yet consumed
+    bool lastReadFilled_ = false;       // the last read took all the room it had
     std::optional<Message> fragments_;  // the data message in progress
     std::unique_ptr<ConnectionData> data_;
-    std::thread thread_;
+    SizedThread thread_;
 };
 
 }  // namespace http

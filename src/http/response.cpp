@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 #include <wx/datetime.h>
 #include <wx/filename.h>
@@ -46,6 +47,22 @@ const char* PageFor(Connection* connection, Status::StatusCode code) {
     return nullptr;
 }
 
+// The Server header: the system's name, release and machine, found once.
+// (The toolkit's description of the system starts a program for every call:
+// a child process per response, and a SIGCHLD in the middle of whatever
+// another thread of the process was waiting for.)
+const wxString& ServerHeader() {
+    static const wxString header = [] {
+        utsname info{};
+        wxString system = "Linux";
+        if (::uname(&info) == 0) {
+            system = wxString::Format("%s %s %s", info.sysname, info.release, info.machine);
+        }
+        return wxString::Format("Quorix HTTP Server(1.0) (%s)", system);
+    }();
+    return header;
+}
+
 }  // namespace
 
 Response::Response(Connection* connection, Request* request, Status::StatusCode code)
@@ -60,7 +77,7 @@ Response::Response(Connection* connection, Request* request, const wxString& pat
 }
 
 void Response::SetCommonHeaders(const wxString& contentType) {
-    headers_.Set("Server", wxString::Format("Quorix HTTP Server(1.0) (%s)", wxGetOsDescription()));
+    headers_.Set("Server", ServerHeader());
     headers_.Set("Vary", "Accept-Encoding,Cookie");
     headers_.Set("Date", wxDateTime::Now().Format("%a, %d %b %Y %H:%M:%S GMT", wxDateTime::UTC));
     headers_.Set("Cache-Control", "private, s-maxage=0, max-age=0, must-revalidate");

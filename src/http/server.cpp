@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <openssl/crypto.h>
 #include <openssl/err.h>
@@ -146,7 +147,12 @@ bool Server::CreateTlsContext() {
         ERR_clear_error();
         return false;
     }
-    SSL_CTX_set_mode(tls_, SSL_MODE_AUTO_RETRY | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+    // Release buffers: an idle session holds no record buffers. Read ahead:
+    // a record comes off the socket in one read, not its header and then
+    // its body.
+    SSL_CTX_set_mode(
+        tls_, SSL_MODE_AUTO_RETRY | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER | SSL_MODE_RELEASE_BUFFERS);
+    SSL_CTX_set_read_ahead(tls_, 1);
     return true;
 }
 
@@ -311,6 +317,21 @@ void Server::ReclaimEnded() {
         connection->Wait();
         delete connection;
     }
+    ReturnMemory(finished.size());
+}
+
+void Server::ReturnMemory(size_t ended) {
+    // The allocator keeps what ended connections freed (spread over its
+    // per-thread arenas) for reuse: give it back to the system once the
+    // server falls idle, or after many connections have ended.
+    endedSinceTrim_ += ended;
+    if (endedSinceTrim_ == 0 || (GetConnectionCount() > 0 && endedSinceTrim_ < kTrimEvery)) {
+        return;
+    }
+    endedSinceTrim_ = 0;
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 void Server::RemoveConnection(Connection* connection) {

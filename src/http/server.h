@@ -56,6 +56,9 @@ class Server {
     void ConnectionEnded(Connection* connection);
     // Joins and deletes connections whose threads have ended.
     void ReclaimEnded();
+    // Hands freed memory back to the system now and then (accept thread).
+    void ReturnMemory(size_t ended);
+    static constexpr size_t kTrimEvery = 64;
     bool CreateTlsContext();
     void Release();
 
@@ -63,9 +66,10 @@ class Server {
     int socket_ = -1;
     unsigned short boundPort_ = 0;
     SSL_CTX* tls_ = nullptr;
-    int wake_[2] = {-1, -1};  // wakes the accept thread: ended connections, Stop
-    int reserve_ = -1;        // a spare descriptor, given up to shed a connection at the limit
-    bool starved_ = false;    // accepting is short of descriptors or memory (accept thread only)
+    int wake_[2] = {-1, -1};     // wakes the accept thread: ended connections, Stop
+    int reserve_ = -1;           // a spare descriptor, given up to shed a connection at the limit
+    bool starved_ = false;       // accepting is short of descriptors or memory (accept thread only)
+    size_t endedSinceTrim_ = 0;  // connections reclaimed since memory was last returned (same)
     std::atomic<bool> stopping_{false};
     std::thread acceptThread_;
 

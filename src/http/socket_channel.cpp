@@ -87,8 +87,17 @@ int SocketChannel::Wait(short events, int timeoutMs) const {
     }
 }
 
+long SocketChannel::WaitInput(int timeoutMs) {
+    const int ready = Wait(POLLIN, timeoutMs);
+    if (ready <= 0) {
+        return ready == 0 ? kTimedOut : kError;
+    }
+    SetInputReady();
+    return 1;
+}
+
 long SocketChannel::Read(char* buffer, size_t capacity, int timeoutMs) {
-    if (timeoutMs >= 0) {
+    if (!TakeInputReady() && timeoutMs >= 0) {
         const int ready = Wait(POLLIN, timeoutMs);
         if (ready <= 0) {
             return ready == 0 ? kTimedOut : kError;

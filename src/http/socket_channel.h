@@ -19,6 +19,7 @@ class SocketChannel : public Channel {
     SocketChannel(const SocketChannel&) = delete;
     SocketChannel& operator=(const SocketChannel&) = delete;
 
+    long WaitInput(int timeoutMs) override;
     long Read(char* buffer, size_t capacity, int timeoutMs) override;
     bool Write(const char* data, size_t length) override;
     void ShutdownWrite() override;
@@ -32,10 +33,19 @@ class SocketChannel : public Channel {
     // 0 when timeoutMs passed (negative: no limit), -1 on error.
     int Wait(short events, int timeoutMs) const;
     int Socket() const { return socket_; }
+    // Set by WaitInput when the socket was seen readable, taken by the next
+    // Read, which then need not wait again (reading thread only).
+    bool TakeInputReady() {
+        const bool ready = inputReady_;
+        inputReady_ = false;
+        return ready;
+    }
+    void SetInputReady() { inputReady_ = true; }
 
   private:
     int socket_;
     bool shutDown_ = false;
+    bool inputReady_ = false;
     mutable std::mutex stateMutex_;  // guards socket_ and shutDown_ across threads
 };
 

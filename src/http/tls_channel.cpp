@@ -104,31 +104,39 @@ Channel::Opening TlsChannel::Open(int timeoutMs, std::string& reason) {
     }
 }
 
+long TlsChannel::WaitInput(int timeoutMs) {
+    if (ssl_ == nullptr) {
+        return kError;
+    }
+    {
+        std::lock_guard<std::mutex> guard(sslMutex_);
+        if (SSL_has_pending(ssl_) == 1) {
+            SetInputReady();
+            return 1;  // records already taken from the socket
+        }
+    }
+    return SocketChannel::WaitInput(timeoutMs);
+}
+
 long TlsChannel::Read(char* buffer, size_t capacity, int timeoutMs) {
     if (ssl_ == nullptr) {
         return kError;
     }
     const long long deadline = DeadlineAfter(timeoutMs);
-    const int chunk = static_cast<int>(std::min<size_t>(capacity, INT_MAX));
+    // Ask the session only when it holds input or the socket has some: a
+    // read that ends in "want more" costs a system call and the session's
+    // error bookkeeping on every message.
+    bool attempt = TakeInputReady();
     for (;;) {
-        short wanted = 0;
+        short wanted = POLLIN;
         {
             std::lock_guard<std::mutex> guard(sslMutex_);
-            ERR_clear_error();
-            const int n = SSL_read(ssl_, buffer, chunk);
-            if (n > 0) {
-                return n;
-            }
-            if (SSL_get_error(ssl_, n) == SSL_ERROR_ZERO_RETURN) {
-                return kEnd;
-            }
-            wanted = WantedEvents(ssl_, n);
-            if (wanted == 0) {
-                if (IsOpen()) {
-                    wxLogDebug("Errore SSL durante la ricezione: %s",
-                               ERR_reason_error_string(ERR_peek_error()));
+            if (attempt || SSL_has_pending(ssl_) == 1) {
+                const long n = ReadLocked(buffer, capacity);
+                if (n != kTimedOut) {
+                    return n;
                 }
-                return kError;
+                wanted = pendingWait_;
             }
         }
         if (!IsOpen()) {
@@ -138,7 +146,39 @@ long TlsChannel::Read(char* buffer, size_t capacity, int timeoutMs) {
         if (ready <= 0) {
             return ready == 0 ? kTimedOut : kError;
         }
+        attempt = true;
     }
+}
+
+long TlsChannel::ReadLocked(char* buffer, size_t capacity) {
+    const int chunk = static_cast<int>(std::min<size_t>(capacity, INT_MAX));
+    ERR_clear_error();
+    const int n = SSL_read(ssl_, buffer, chunk);
+    if (n > 0) {
+        // More records already read from the socket go out with this one.
+        long total = n;
+        while (total < chunk && SSL_has_pending(ssl_) == 1) {
+            const int more = SSL_read(ssl_, buffer + total, chunk - static_cast<int>(total));
+            if (more <= 0) {
+                ERR_clear_error();  // seen again, and reported, by the next read
+                break;
+            }
+            total += more;
+        }
+        return total;
+    }
+    if (SSL_get_error(ssl_, n) == SSL_ERROR_ZERO_RETURN) {
+        return kEnd;
+    }
+    pendingWait_ = WantedEvents(ssl_, n);
+    if (pendingWait_ == 0) {
+        if (IsOpen()) {
+            wxLogDebug("Errore SSL durante la ricezione: %s",
+                       ERR_reason_error_string(ERR_peek_error()));
+        }
+        return kError;
+    }
+    return kTimedOut;  // wait for pendingWait_ and try again
 }
 
 bool TlsChannel::Write(const char* data, size_t length) {

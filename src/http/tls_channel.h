@@ -19,13 +19,19 @@ class TlsChannel : public SocketChannel {
     ~TlsChannel() override;
 
     Opening Open(int timeoutMs, std::string& reason) override;
+    long WaitInput(int timeoutMs) override;
     long Read(char* buffer, size_t capacity, int timeoutMs) override;
     bool Write(const char* data, size_t length) override;
     bool IsTls() const override { return true; }
 
   private:
+    // One read under the session lock (held): a count, kEnd, kError, or
+    // kTimedOut when the session needs pendingWait_ first.
+    long ReadLocked(char* buffer, size_t capacity);
+
     SSL* ssl_ = nullptr;
-    std::mutex sslMutex_;  // every call into the session
+    short pendingWait_ = 0;  // reading thread only
+    std::mutex sslMutex_;    // every call into the session
 };
 
 // True when an OpenSSL error reason says the peer sent an alert refusing our

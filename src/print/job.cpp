@@ -113,6 +113,19 @@ int Job::NextPage() {
 int Job::DoPrint(short lineFeed, const char* data, unsigned len) {
     unsigned written = 0;
     const auto text = [&] { return WriteOnPrinter(data, len, &written) != 0; };
+    if (lineFeed >= -9999 && lineFeed <= 9999 && raw_ && !closed_ && data != nullptr && len > 0) {
+        // The line and its line moves leave in one write (one system call per
+        // line of a long job instead of three), the same bytes in the same order.
+        const auto move = [](int lines) {
+            return "\r" + std::string(static_cast<size_t>(lines), '\n');
+        };
+        std::string bytes = lineFeed <= 0 ? move(-lineFeed) : std::string();
+        bytes.append(data, len);
+        if (lineFeed >= 0) {
+            bytes += move(lineFeed);
+        }
+        return Append(bytes.data(), bytes.size()) ? 1 : 0;
+    }
     if (lineFeed >= -9999 && lineFeed <= 9999) {
         if (lineFeed <= 0 && !MoveToLine(static_cast<short>(-lineFeed))) {
             return 0;

@@ -22,6 +22,9 @@ std::string _wtcInstancePath(const std::string& fileName);
 // are left out.
 std::vector<unsigned long> _loopbackSocketInodes(std::string_view table, bool ipv6,
                                                  unsigned short hostPort);
+// The same inodes as _loopbackSocketInodes over both tables, asked of the
+// kernel's socket diagnostics; false when the kernel could not be asked.
+bool _loopbackSocketInodesFromKernel(unsigned short hostPort, std::vector<unsigned long>& inodes);
 // The process, among the numeric folders of procRoot (/proc), whose
 // descriptors (procRoot/<pid>/fd/*, links "socket:[inode]") hold one of the
 // sockets: the one holding the earliest inode of the list; kNoId when none.

@@ -211,13 +211,15 @@ unsigned _findSocketProcess(const char* procRoot, const std::vector<unsigned lon
 unsigned getPidFromPort(unsigned short port) {
     const unsigned short hostPort = ntohs(port);
     wxLogDebug("getPidFromPort, porta: %d", static_cast<int>(hostPort));
-    // Read from the kernel's tables directly: starting a program for each
-    // caller costs tens of milliseconds.
-    std::vector<unsigned long> inodes =
-        _loopbackSocketInodes(ReadProcFile("/proc/net/tcp"), false, hostPort);
-    const std::vector<unsigned long> mapped =
-        _loopbackSocketInodes(ReadProcFile("/proc/net/tcp6"), true, hostPort);
-    inodes.insert(inodes.end(), mapped.begin(), mapped.end());
+    // Ask the kernel for the port's sockets alone; its text tables are the
+    // fallback (formatted whole: milliseconds with thousands of sockets).
+    std::vector<unsigned long> inodes;
+    if (!_loopbackSocketInodesFromKernel(hostPort, inodes)) {
+        inodes = _loopbackSocketInodes(ReadProcFile("/proc/net/tcp"), false, hostPort);
+        const std::vector<unsigned long> mapped =
+            _loopbackSocketInodes(ReadProcFile("/proc/net/tcp6"), true, hostPort);
+        inodes.insert(inodes.end(), mapped.begin(), mapped.end());
+    }
     // The last owner found, tried first next time.
     static std::atomic<unsigned> lastOwner{kNoId};
     const unsigned pid = _findSocketProcess("/proc", inodes, lastOwner);

@@ -17,4 +17,14 @@ wtcFamilyHandler FamilyTable::Find(unsigned short family) const {
     return it == handlers_.end() ? nullptr : it->second;
 }
 
+void FamilyTable::MarkQuick(unsigned short family, unsigned short command) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    quick_.insert(static_cast<unsigned int>(family) << 16 | command);
+}
+
+bool FamilyTable::IsQuick(unsigned short family, unsigned short command) const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return quick_.count(static_cast<unsigned int>(family) << 16 | command) != 0;
+}
+
 }  // namespace wtc

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "util/buffer.h"
 
@@ -23,9 +24,16 @@ class FamilyTable {
     // The family's handler, or null.
     wtcFamilyHandler Find(unsigned short family) const;
 
+    // A quick command ends in a short, bounded time whatever it is asked (it
+    // neither waits for the user, the network nor another program): answers
+    // before it may wait for it and leave together with its own.
+    void MarkQuick(unsigned short family, unsigned short command);
+    bool IsQuick(unsigned short family, unsigned short command) const;
+
   private:
     mutable std::mutex mutex_;
     std::map<unsigned short, wtcFamilyHandler> handlers_;
+    std::set<unsigned int> quick_;  // family << 16 | command
 };
 
 }  // namespace wtc

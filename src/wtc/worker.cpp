@@ -9,6 +9,8 @@
 #include <random>
 #include <thread>
 
+#include "http/frame.h"
+#include "http/sized_thread.h"
 #include "print/printer.h"
 #include "util/buffer.h"
 #include "util/text_encoding.h"
@@ -72,16 +74,16 @@ std::atomic<int>& Worker::GetLastSpoolErrNo() const {
 bool Worker::Start() {
     std::shared_ptr<Worker> self = shared_from_this();
     services_->WorkerStarted();
-    try {
-        std::thread([self] {
-            self->Entry();
-            self->services_->WorkerEnded();
-        }).detach();
-    } catch (const std::system_error&) {
+    // A sized stack: a session's worker reserves what its commands use, not
+    // the system default of several megabytes.
+    const bool started = http::SizedThread::StartDetached(http::SizedThread::kWorkerStack, [self] {
+        self->Entry();
+        self->services_->WorkerEnded();
+    });
+    if (!started) {
         services_->WorkerEnded();
-        return false;
     }
-    return true;
+    return started;
 }
 
 void Worker::Post(const wxMemoryBuffer& frame) {
@@ -128,7 +130,44 @@ bool Worker::HasConnection() const {
 
 bool Worker::Send(const http::Message& message) {
     std::lock_guard<std::mutex> guard(connectionMutex_);
-    return connection_ != nullptr && connection_->Send(message);
+    if (connection_ == nullptr) {
+        return false;
+    }
+    // Answers held back go first: nothing overtakes them.
+    if (!heldAnswers_.empty()) {
+        AppendFrame(heldAnswers_, message);
+        return FlushHeldLocked();
+    }
+    return connection_->Send(message);
+}
+
+void Worker::AppendFrame(std::string& to, const http::Message& message) {
+    to += http::BuildFrame(static_cast<uint8_t>(message.GetOpcode()), message.Bytes(),
+                           message.Length());
+}
+
+bool Worker::FlushHeldLocked() {
+    std::string held;
+    held.swap(heldAnswers_);
+    return connection_->Write(held.data(), static_cast<unsigned int>(held.size()));
+}
+
+bool Worker::NextFrameIsQuick(int protocol) {
+    // The front frame's family and command, after the worker identifier
+    // (protocol 1) and the request identifier.
+    const size_t at = protocol == 1 ? 4 : 2;
+    unsigned short family = 0;
+    unsigned short command = 0;
+    {
+        std::lock_guard<std::mutex> lock(queueMutex_);
+        if (queue_.empty() || queue_.front().size() < at + 4) {
+            return false;
+        }
+        const auto* bytes = reinterpret_cast<const unsigned char*>(queue_.front().data() + at);
+        family = static_cast<unsigned short>(bytes[0] << 8 | bytes[1]);
+        command = static_cast<unsigned short>(bytes[2] << 8 | bytes[3]);
+    }
+    return services_->Families().IsQuick(family, command);
 }
 
 bool Worker::WithSession(const std::function<void(http::Connection&, wtc::Session&)>& fn) {
@@ -200,15 +239,23 @@ bool Worker::HandleFrame(const wxMemoryBuffer& frame) {
     if (protocol == 1) {
         writer.AppendShort(id_);
     }
-    if (!wtcParseMessage(services_->Families(), this, reader, writer)) {
-        return true;
-    }
-    // Lost the connection during the command: end without answering.
+    const bool answered = wtcParseMessage(services_->Families(), this, reader, writer);
+    // An answer waits while the next frame is already queued and quick: the
+    // answers of a run of such frames leave in one write. A frame that may
+    // take long never runs while an answer is held back.
+    const bool hold = NextFrameIsQuick(protocol);
     std::lock_guard<std::mutex> guard(connectionMutex_);
+    // Lost the connection during the command: end without answering.
     if (connection_ == nullptr) {
         return false;
     }
-    connection_->Send(answer);
+    if (answered) {
+        AppendFrame(heldAnswers_, answer);
+    }
+    if (heldAnswers_.empty() || (hold && heldAnswers_.size() < kHeldAnswersLimit)) {
+        return true;
+    }
+    FlushHeldLocked();
     return true;
 }
 

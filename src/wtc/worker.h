@@ -106,11 +106,18 @@ class Worker : public std::enable_shared_from_this<Worker> {
     std::string Take();
     // Handles one frame; false when the worker must end.
     bool HandleFrame(const wxMemoryBuffer& frame);
+    // Whether the frame at the front of the queue is a quick command.
+    bool NextFrameIsQuick(int protocol);
+    static void AppendFrame(std::string& to, const http::Message& message);
+    // Writes the held answers (connectionMutex_ held, connection_ set).
+    bool FlushHeldLocked();
+    static constexpr size_t kHeldAnswersLimit = 64 * 1024;
     void Finish();
 
     const std::shared_ptr<wtc::AgentServices> services_;
     mutable std::mutex connectionMutex_;  // guards connection_ and every use of it
     http::Connection* connection_;
+    std::string heldAnswers_;  // under connectionMutex_: whole frames not written yet
     const unsigned short id_;
     // Frames as plain bytes: the toolkit's buffers count their references
     // without atomics and must not cross threads.

@@ -1,4 +1,5 @@
-// What the server does with each accepted socket before any byte flows.
+// What the server does with each accepted socket before any byte flows, and
+// the receive buffer that holds what a connection has not consumed yet.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -6,6 +7,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <string>
+
+#include "http/input_buffer.h"
 #include "http/socket_channel.h"
 
 namespace {
@@ -33,6 +38,32 @@ TEST(SocketChannelTest, AcceptedSocketsSendWithoutWaitingForAcknowledgements) {
     EXPECT_NE(noDelay, 0);
     ::close(client);
     ::close(listener);
+}
+
+TEST(InputBufferTest, HeldBytesSurviveMovesAndGrowthAndStorageGoesWhenEmpty) {
+    http::InputBuffer buffer;
+    std::string expected;
+    unsigned char next = 0;
+    // Alternate appends and partial consumption, with appends that fit after
+    // moving the front away and ones that need larger storage.
+    const size_t steps[][2] = {{10, 3}, {100, 50}, {5000, 4000}, {20, 0}, {70000, 60000}, {1, 0}};
+    for (const auto& [append, consume] : steps) {
+        char* space = buffer.Reserve(append);
+        ASSERT_GE(buffer.Room(), append);
+        for (size_t i = 0; i < append; ++i) {
+            space[i] = static_cast<char>(next);
+            expected += static_cast<char>(next++);
+        }
+        buffer.Commit(append);
+        buffer.Consume(consume);
+        expected.erase(0, consume);
+        buffer.ReleaseIfEmpty();
+        ASSERT_EQ(std::string(buffer.Data(), buffer.Size()), expected) << append;
+    }
+    buffer.Consume(expected.size() + 5);  // more than held: all of it
+    EXPECT_TRUE(buffer.Empty());
+    buffer.ReleaseIfEmpty();
+    EXPECT_EQ(buffer.Room(), 0u);
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,6 +57,33 @@ TEST(SessionLookup, PidOfOwnClientSocket) {
     // The port exactly as the socket address holds it (network byte order).
     EXPECT_EQ(getPidFromPort(pair.clientAddress.sin_port), static_cast<unsigned>(::getpid()));
     EXPECT_EQ(getPidFromPort(htons(ClosedPort())), kNoId);
+}
+
+TEST(SessionLookup, KernelDiagnosticsFindTheSameSocketsAsTheTextTables) {
+    LoopbackPair pair;
+    const auto text = [](const char* path) {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    sockaddr_in listening{};
+    socklen_t length = sizeof listening;
+    ASSERT_EQ(::getsockname(pair.listener, reinterpret_cast<sockaddr*>(&listening), &length), 0);
+    // The client's port has one socket; the listener's has two (listening, accepted).
+    const std::pair<unsigned short, size_t> cases[] = {{ntohs(pair.clientAddress.sin_port), 1},
+                                                       {ntohs(listening.sin_port), 2}};
+    for (const auto& [port, count] : cases) {
+        std::vector<unsigned long> expected =
+            _loopbackSocketInodes(text("/proc/net/tcp"), false, port);
+        const std::vector<unsigned long> mapped =
+            _loopbackSocketInodes(text("/proc/net/tcp6"), true, port);
+        expected.insert(expected.end(), mapped.begin(), mapped.end());
+        std::vector<unsigned long> found{1, 2, 3};  // replaced, not appended to
+        ASSERT_TRUE(_loopbackSocketInodesFromKernel(port, found)) << port;
+        std::sort(expected.begin(), expected.end());
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found.size(), count) << port;
+        EXPECT_EQ(found, expected) << port;
+    }
 }
 
 TEST(SessionLookup, SocketTableRowsAreReadStrictly) {

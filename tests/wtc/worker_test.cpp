@@ -174,6 +174,44 @@ TEST_P(WorkerTest, OneWorkerAnswersStrictlyInOrder) {
     }
 }
 
+TEST_P(WorkerTest, AnswersHeldBehindQuickFramesLeaveBeforeAnythingSlowOrIdle) {
+    // Echo command 1 and the silent family are quick; the gate is not.
+    agent.agent->Families().MarkQuick(kEchoFamily, 1);
+    agent.agent->Families().MarkQuick(kSilentFamily, 1);
+    TestClient client;
+    ASSERT_TRUE(agent.OpenSession(client, GetParam(), 0));
+    const auto burst = [](int first, int count, const std::string& tail) {
+        std::string bytes;
+        for (int i = first; i < first + count; ++i) {
+            bytes += TestClient::EncodeFrame(
+                http::Message::Binary, Command(i, kEchoFamily, Bytes({0, 1}) + std::to_string(i)));
+        }
+        return bytes + tail;
+    };
+    const auto expectEchoes = [&](int first, int count) {
+        for (int i = first; i < first + count; ++i) {
+            EXPECT_EQ(NextAnswer(client), Bytes({i >> 8, i & 0xFF, 0, 0, 0}) +
+                                              static_cast<char>(std::to_string(i).size() + 3) +
+                                              Bytes({0, 1}) + std::to_string(i) +
+                                              std::string(1, 0));
+        }
+    };
+    // Quick frames, then one that waits: every earlier answer arrives while it waits.
+    ASSERT_TRUE(client.SendRaw(
+        burst(0, 300, TestClient::EncodeFrame(http::Message::Binary, Command(300, kGateFamily)))));
+    ASSERT_TRUE(WaitGateReached(1));
+    expectEchoes(0, 300);
+    OpenGate();
+    EXPECT_EQ(NextAnswer(client), Bytes({0x01, 0x2C, 0, 0, 0, 5}) + std::string("done\0", 5));
+    // Quick frames ending with one that answers nothing: the held answers
+    // leave once the queue is empty.
+    ASSERT_TRUE(
+        client.SendRaw(burst(400, 300,
+                             TestClient::EncodeFrame(http::Message::Binary,
+                                                     Command(700, kSilentFamily, Bytes({0, 1}))))));
+    expectEchoes(400, 300);
+}
+
 TEST_P(WorkerTest, DifferentWorkerIdentifiersRunInParallel) {
     TestClient client;
     ASSERT_TRUE(agent.OpenSession(client, GetParam(), 1));
