@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "http/context.h"
+#include "portability/socket_ops.h"
 
 namespace http {
 
@@ -63,9 +64,9 @@ class Server {
     int socket_ = -1;
     unsigned short boundPort_ = 0;
     SSL_CTX* tls_ = nullptr;
-    int wake_[2] = {-1, -1};  // wakes the accept thread: ended connections, Stop
-    int reserve_ = -1;        // a spare descriptor, given up to shed a connection at the limit
-    bool starved_ = false;    // accepting is short of descriptors or memory (accept thread only)
+    portability::WakeSignal wake_;  // wakes the accept thread: ended connections, Stop
+    int reserve_ = -1;      // a spare descriptor, given up to shed a connection at the limit
+    bool starved_ = false;  // accepting is short of descriptors or memory (accept thread only)
     std::atomic<bool> stopping_{false};
     std::thread acceptThread_;
 
