@@ -62,13 +62,28 @@ void SocketChannel::Close() {
 int SocketChannel::Wait(short events, int timeoutMs) const {
     portability::SocketPoll fd{socket_, events, 0};
     const long long deadline = DeadlineAfter(timeoutMs);
+    // Where a shutdown does not wake a waiting poll, the wait goes in slices
+    // and looks at the channel's state between them.
+    const int slice = portability::ShutdownWakeSliceMs();
     for (;;) {
-        const int r = portability::PollSockets(&fd, 1, MillisecondsLeft(deadline));
+        int left = MillisecondsLeft(deadline);
+        const bool sliced = slice > 0 && (left < 0 || left > slice);
+        if (sliced) {
+            left = slice;
+        }
+        const int r = portability::PollSockets(&fd, 1, left);
         if (r > 0) {
             return 1;
         }
         if (r == 0) {
-            return 0;
+            if (!sliced) {
+                return 0;
+            }
+            std::lock_guard<std::mutex> guard(stateMutex_);
+            if (shutDown_) {
+                return -1;
+            }
+            continue;
         }
         if (!portability::IsInterruption(portability::LastSocketError())) {
             return -1;

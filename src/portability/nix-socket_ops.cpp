@@ -78,6 +78,10 @@ int PollSockets(SocketPoll* entries, unsigned count, int timeoutMs) {
     return ready;
 }
 
+int ShutdownWakeSliceMs() {
+    return 0;
+}
+
 bool PeerHungUp(int socket) {
     pollfd fd{socket, POLLRDHUP, 0};
     return ::poll(&fd, 1, 0) > 0 && (fd.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;

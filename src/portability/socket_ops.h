@@ -52,6 +52,11 @@ struct SocketPoll {
 };
 int PollSockets(SocketPoll* entries, unsigned count, int timeoutMs);
 
+// 0 where shutting a socket down wakes a poll that waits on it (POSIX);
+// otherwise the longest single wait, after which a waiter looks whether the
+// socket was shut down meanwhile (wine's Winsock does not wake it).
+int ShutdownWakeSliceMs();
+
 // Whether the peer has closed or reset the connection, without waiting and
 // without taking any data that it sent.
 bool PeerHungUp(int socket);

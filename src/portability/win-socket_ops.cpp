@@ -109,6 +109,10 @@ int PollSockets(SocketPoll* entries, unsigned count, int timeoutMs) {
     return ready;
 }
 
+int ShutdownWakeSliceMs() {
+    return 250;
+}
+
 bool PeerHungUp(int socket) {
     WSAPOLLFD fd{Handle(socket), POLLRDNORM, 0};
     if (WSAPoll(&fd, 1, 0) <= 0) {

@@ -65,7 +65,9 @@ quorix_win_test_binary(json LIBS quorix_json)
 # descriptor-limit tests (fork, rlimit), the memory tests that read /proc, the
 # peer-owner tables of /proc/net (the Windows look-up answers pid 0 under
 # wine), the raw POSIX socket test and the interoperability run of a Python
-# client.
+# client. Winsock cannot shut a listening socket down, the way the test of a
+# failing listener kills it.
 quorix_win_test_binary(http NETWORK
   EXCLUDE "/(server_limits|server_file|server_peer|socket_channel|ws_interop|response)_test\\.cpp$"
-  LIBS quorix_http)
+  LIBS quorix_http
+  SKIP "PlainAndTls/HttpTest.KillingTheListeningSocketReportsOneServerError/*")
