@@ -17,6 +17,7 @@
 #include "http/socket_channel.h"
 #include "http/subprotocol.h"
 #include "http/tls_channel.h"
+#include "portability/real_path.h"
 
 namespace http {
 
@@ -276,11 +277,9 @@ bool Connection::ServeFile(Request* request) {
     const Context& context = context_;
     wxString uri = request->GetUri();
     wxString root = context.documentRoot;
-    std::vector<char> resolved(PATH_MAX + 1);
-    if (realpath(root.fn_str(), resolved.data()) == nullptr) {
+    if (!portability::RealPath(wxString(root), root)) {
         return Send(Response(this, request, Status::NotFound));
     }
-    root = wxString(resolved.data(), *wxConvFileName);
     wxString path;
     if (uri == "/") {
         for (const wxString& name : context.defaultDocuments) {
@@ -293,8 +292,8 @@ bool Connection::ServeFile(Request* request) {
     } else if (!uri.empty() && uri.Find('\0') == wxNOT_FOUND) {
         const wxString relative = uri.StartsWith("/") ? uri.Mid(1) : uri;
         const wxString candidate = root + "/" + relative;
-        if (realpath(candidate.fn_str(), resolved.data()) != nullptr) {
-            const wxString real(resolved.data(), *wxConvFileName);
+        wxString real;
+        if (portability::RealPath(candidate, real)) {
             if (real.StartsWith(root + "/")) {
                 path = real;
             }

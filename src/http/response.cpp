@@ -1,16 +1,11 @@
 #include "http/response.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/utsname.h>
-#include <unistd.h>
 #include <wx/datetime.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/utils.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <mutex>
 #include <vector>
 
@@ -20,18 +15,15 @@
 #include "http/request.h"
 #include "http/server.h"
 #include "http/utility.h"
+#include "portability/read_only_file.h"
+#include "portability/system_description.h"
 
 namespace http {
 
-// An open file served as a body: its descriptor and its size when opened.
+// An open file served as a body, with its size when opened.
 struct FileBody {
-    FileBody(int descriptor, uint64_t size) : fd(descriptor), length(size) {}
-    ~FileBody() { ::close(fd); }
-    FileBody(const FileBody&) = delete;
-    FileBody& operator=(const FileBody&) = delete;
-
-    int fd;
-    uint64_t length;
+    portability::ReadOnlyFile file;
+    uint64_t length = 0;
 };
 
 namespace {
@@ -52,14 +44,8 @@ const char* PageFor(Connection* connection, Status::StatusCode code) {
 // a child process per response, and a SIGCHLD in the middle of whatever
 // another thread of the process was waiting for.)
 const wxString& ServerHeader() {
-    static const wxString header = [] {
-        utsname info{};
-        wxString system = "Linux";
-        if (::uname(&info) == 0) {
-            system = wxString::Format("%s %s %s", info.sysname, info.release, info.machine);
-        }
-        return wxString::Format("Quorix HTTP Server(1.0) (%s)", system);
-    }();
+    static const wxString header =
+        wxString::Format("Quorix HTTP Server(1.0) (%s)", portability::SystemDescription());
     return header;
 }
 
@@ -121,18 +107,19 @@ bool Response::MakeFromFile(const wxString& path, const wxString& charset) {
     if (!wxFileName::FileExists(path)) {
         return MakeFromCode(Status::NotFound);
     }
-    // Non-blocking, so that a FIFO put there meanwhile cannot hold the
-    // thread; only a regular file is served.
-    const int fd = ::open(path.fn_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        return MakeFromCode(Status::BadRequest);
+    // A FIFO put there meanwhile cannot hold the thread; only a regular
+    // file is served.
+    auto body = std::make_shared<FileBody>();
+    switch (body->file.Open(path)) {
+        case portability::ReadOnlyFile::Opening::Unreadable:
+            return MakeFromCode(Status::BadRequest);
+        case portability::ReadOnlyFile::Opening::NotRegular:
+            return MakeFromCode(Status::NotFound);
+        case portability::ReadOnlyFile::Opening::Opened:
+            break;
     }
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return MakeFromCode(Status::NotFound);
-    }
-    file_ = std::make_shared<const FileBody>(fd, static_cast<uint64_t>(info.st_size));
+    body->length = body->file.Length();
+    file_ = std::move(body);
     wxString type = MimeTypes::Shared().TypeOf(path);
     if (!charset.empty()) {
         type << "; " << charset;
@@ -159,10 +146,7 @@ bool Response::WriteBody(const std::function<bool(const char*, size_t)>& sink) c
     while (offset < file_->length) {
         const size_t wanted =
             static_cast<size_t>(std::min<uint64_t>(kBlockSize, file_->length - offset));
-        const ssize_t n = pread(file_->fd, block.data(), wanted, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
+        const long n = file_->file.ReadAt(block.data(), wanted, offset);
         if (n <= 0 || !sink(block.data(), static_cast<size_t>(n))) {
             return false;  // shorter than announced, unreadable, or refused
         }

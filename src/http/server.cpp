@@ -1,38 +1,28 @@
 #include "http/server.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
+#ifdef __linux__
 #include <malloc.h>
-#include <netinet/in.h>
+#endif
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <wx/log.h>
 
-#include <cerrno>
 #include <climits>
-#include <csignal>
-#include <optional>
 #include <system_error>
 
 #include "http/certificate_pem.h"
 #include "http/connection.h"
-#include "http/peer_credentials.h"
+#include "http/peer_owner.h"
 #include "http/tls_settings.h"
+#include "portability/library_path.h"
+#include "portability/socket_ops.h"
 
 namespace http {
 
 Server::Server() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        // A peer that disappears must show up as a failed write (the TLS
-        // library writes with write(2), which would otherwise raise SIGPIPE).
-        std::signal(SIGPIPE, SIG_IGN);
-    });
+    portability::StartSockets();
     connections_.reserve(100);
 }
 
@@ -49,16 +39,16 @@ bool Server::Start(Context* context) {
     stopping_.store(false);
 
     // Non-blocking: an accept never waits for a peer that has gone meanwhile.
-    socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    socket_ = portability::OpenStreamSocket(true);
     if (socket_ < 0) {
         return false;
     }
     // Address reuse stays off: a port still in use by anyone makes the bind
     // fail, and the caller moves on to the next port.
-    int on = 1;
-    int off = 0;
-    setsockopt(socket_, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
-    setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, &off, sizeof off);
+    const int on = 1;
+    const int off = 0;
+    setsockopt(socket_, SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<const char*>(&on), sizeof on);
+    setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&off), sizeof off);
 
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -80,8 +70,8 @@ bool Server::Start(Context* context) {
         Release();
         return false;
     }
-    reserve_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
+    reserve_ = portability::OpenSpareDescriptor();
+    if (!wake_.Open()) {
         Release();
         return false;
     }
@@ -104,23 +94,15 @@ void Wipe(std::string& secret) {
     secret.shrink_to_fit();
 }
 
-// Whether the peer socket belongs to our own user (or root).
+// Whether the peer socket belongs to our own user.
 bool IsSameUser(int client, const sockaddr_in& peer) {
-    sockaddr_in local{};
-    socklen_t length = sizeof local;
-    std::optional<uid_t> owner;
-    if (peer.sin_family == AF_INET &&
-        getsockname(client, reinterpret_cast<sockaddr*>(&local), &length) == 0) {
-        owner = PeerSocketOwner(peer, local);
-    }
-    if (owner && (*owner == geteuid() || *owner == 0)) {
+    wxString owner;
+    if (PeerIsSameUser(client, peer, owner)) {
         return true;
     }
     char text[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
-    wxLogDebug("Connessione da %s:%u rifiutata: %s", text, ntohs(peer.sin_port),
-               owner ? wxString::Format("appartiene all'utente %u", static_cast<unsigned>(*owner))
-                     : wxString("proprietario sconosciuto"));
+    wxLogDebug("Connessione da %s:%u rifiutata: %s", text, ntohs(peer.sin_port), owner);
     return false;
 }
 
@@ -139,9 +121,9 @@ bool Server::CreateTlsContext() {
         // The key now lives in the TLS context only.
         Wipe(context_.certificatePem);
     } else {
-        const wxScopedCharBuffer file = context_.certificateFile.fn_str();
-        loaded = SSL_CTX_use_certificate_chain_file(tls_, file) == 1 &&
-                 SSL_CTX_use_PrivateKey_file(tls_, file, SSL_FILETYPE_PEM) == 1;
+        const std::string file = portability::LibraryPath(context_.certificateFile);
+        loaded = SSL_CTX_use_certificate_chain_file(tls_, file.c_str()) == 1 &&
+                 SSL_CTX_use_PrivateKey_file(tls_, file.c_str(), SSL_FILETYPE_PEM) == 1;
     }
     if (!loaded || SSL_CTX_check_private_key(tls_) != 1 || !ApplyTlsSettings(tls_)) {
         ERR_clear_error();
@@ -159,20 +141,13 @@ bool Server::CreateTlsContext() {
 void Server::Release() {
     Wipe(context_.certificatePem);
     if (socket_ >= 0) {
-        ::shutdown(socket_, SHUT_RDWR);
-        ::close(socket_);
+        portability::ShutdownSocket(socket_, false);
+        portability::CloseSocket(socket_);
         socket_ = -1;
     }
-    if (reserve_ >= 0) {
-        ::close(reserve_);
-        reserve_ = -1;
-    }
-    for (int& fd : wake_) {
-        if (fd >= 0) {
-            ::close(fd);
-            fd = -1;
-        }
-    }
+    portability::CloseSpareDescriptor(reserve_);
+    reserve_ = -1;
+    wake_.Close();
     if (tls_ != nullptr) {
         SSL_CTX_free(tls_);
         tls_ = nullptr;
@@ -181,20 +156,13 @@ void Server::Release() {
 }
 
 bool Server::AcceptFailed(int error, int& pauseMs) {
-    switch (error) {
-        case EINTR:
-        case EAGAIN:
-        case ECONNABORTED:
-        case EPROTO:
-        case EPERM:
-            return true;  // that one peer's trouble
-        case EMFILE:
-        case ENFILE:
-        case ENOBUFS:
-        case ENOMEM:
+    switch (portability::ClassifyAcceptError(error)) {
+        case portability::AcceptTrouble::PeerOnly:
+            return true;
+        case portability::AcceptTrouble::OutOfResources:
             break;
-        default:
-            return false;  // the listening socket itself is gone
+        case portability::AcceptTrouble::ListenerGone:
+            return false;
     }
     if (!starved_) {
         wxLogWarning("Impossibile accettare connessioni (%s): troppe connessioni aperte, riprovo.",
@@ -204,13 +172,13 @@ bool Server::AcceptFailed(int error, int& pauseMs) {
     // Give up the spare descriptor to take the waiting peer and close it at
     // once: it learns that it was refused instead of hanging in the backlog.
     if (reserve_ >= 0) {
-        ::close(reserve_);
+        portability::CloseSpareDescriptor(reserve_);
         reserve_ = -1;
-        const int client = accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC);
+        const int client = portability::AcceptSocket(socket_, nullptr);
         if (client >= 0) {
-            ::close(client);
+            portability::CloseSocket(client);
         }
-        reserve_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        reserve_ = portability::OpenSpareDescriptor();
     }
     // Descriptors come back as connections end: wait a little before trying
     // again instead of spinning on a listening socket that stays readable.
@@ -222,20 +190,18 @@ void Server::AcceptLoop() {
     int pauseMs = -1;
     for (;;) {
         // While paused only the wake pipe is watched.
-        pollfd fds[2] = {{wake_[0], POLLIN, 0}, {socket_, POLLIN, 0}};
-        const nfds_t watched = pauseMs >= 0 ? 1 : 2;
-        const int ready = poll(fds, watched, pauseMs);
+        portability::SocketPoll fds[2] = {{wake_.Watch(), POLLIN, 0}, {socket_, POLLIN, 0}};
+        const unsigned watched = pauseMs >= 0 ? 1 : 2;
+        const int ready = portability::PollSockets(fds, watched, pauseMs);
         pauseMs = -1;
         if (ready < 0) {
-            if (errno == EINTR) {
+            if (portability::IsInterruption(portability::LastSocketError())) {
                 continue;
             }
             break;
         }
         if (fds[0].revents != 0) {
-            char drain[64];
-            while (read(wake_[0], drain, sizeof drain) > 0) {
-            }
+            wake_.Drain();
             ReclaimEnded();
             if (stopping_.load()) {
                 return;
@@ -245,22 +211,20 @@ void Server::AcceptLoop() {
             continue;
         }
         sockaddr_in peer{};
-        socklen_t peerLength = sizeof peer;
-        const int client =
-            accept4(socket_, reinterpret_cast<sockaddr*>(&peer), &peerLength, SOCK_CLOEXEC);
+        const int client = portability::AcceptSocket(socket_, &peer);
         if (client < 0) {
-            if (AcceptFailed(errno, pauseMs)) {
+            if (AcceptFailed(portability::LastSocketError(), pauseMs)) {
                 continue;
             }
             break;
         }
         starved_ = false;
         if (GetConnectionCount() >= context_.maxConnections) {
-            ::close(client);  // over the limit: the peer sees the end at once
+            portability::CloseSocket(client);  // over the limit: the peer sees the end at once
             continue;
         }
         if (context_.sameUserOnly && !IsSameUser(client, peer)) {
-            ::close(client);
+            portability::CloseSocket(client);
             continue;
         }
         auto* connection = new Connection(this, client, tls_);
@@ -295,10 +259,7 @@ void Server::ConnectionEnded(Connection* connection) {
         std::lock_guard<std::mutex> guard(mutex_);
         ended_.push_back(connection);
     }
-    if (wake_[1] >= 0) {
-        const char one = 1;
-        [[maybe_unused]] const ssize_t n = write(wake_[1], &one, 1);
-    }
+    wake_.Signal();
 }
 
 void Server::ReclaimEnded() {
@@ -354,8 +315,7 @@ size_t Server::GetConnectionCount() const {
 bool Server::Stop() {
     stopping_.store(true);
     if (acceptThread_.joinable()) {
-        const char one = 1;
-        [[maybe_unused]] const ssize_t n = write(wake_[1], &one, 1);
+        wake_.Signal();
         acceptThread_.join();
     }
     // Nothing accepts any more: every connection left is closed and joined.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "http/context.h"
+#include "portability/socket_ops.h"
 
 namespace http {
 
@@ -66,7 +67,7 @@ class Server {
     int socket_ = -1;
     unsigned short boundPort_ = 0;
     SSL_CTX* tls_ = nullptr;
-    int wake_[2] = {-1, -1};     // wakes the accept thread: ended connections, Stop
+    portability::WakeSignal wake_;  // wakes the accept thread: ended connections, Stop
     int reserve_ = -1;           // a spare descriptor, given up to shed a connection at the limit
     bool starved_ = false;       // accepting is short of descriptors or memory (accept thread only)
     size_t endedSinceTrim_ = 0;  // connections reclaimed since memory was last returned (same)

@@ -1,28 +1,18 @@
 #include "http/socket_channel.h"
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "http/deadline.h"
+#include "portability/socket_ops.h"
 
 namespace http {
 
 SocketChannel::SocketChannel(int socket) : socket_(socket) {
     // A blocking send gives up after the stall limit instead of waiting for
     // a peer that never reads.
-    timeval limit{kWriteStallMs / 1000, 0};
-    setsockopt(socket_, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    portability::SetSendTimeout(socket_, kWriteStallMs);
     // Every answer leaves in one write: holding its tail back until the
     // peer acknowledges the head (Nagle) only adds the peer's delayed-ACK
     // wait, tens of milliseconds, to each exchange that takes two writes.
-    const int on = 1;
-    setsockopt(socket_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    portability::SetNoDelay(socket_);
 }
 
 SocketChannel::~SocketChannel() {
@@ -39,14 +29,13 @@ bool SocketChannel::PeerGone() const {
     if (socket_ < 0 || shutDown_) {
         return true;
     }
-    pollfd fd{socket_, POLLRDHUP, 0};
-    return ::poll(&fd, 1, 0) > 0 && (fd.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+    return portability::PeerHungUp(socket_);
 }
 
 void SocketChannel::Shutdown() {
     std::lock_guard<std::mutex> guard(stateMutex_);
     if (socket_ >= 0 && !shutDown_) {
-        ::shutdown(socket_, SHUT_RDWR);
+        portability::ShutdownSocket(socket_, false);
         shutDown_ = true;
     }
 }
@@ -54,7 +43,7 @@ void SocketChannel::Shutdown() {
 void SocketChannel::ShutdownWrite() {
     std::lock_guard<std::mutex> guard(stateMutex_);
     if (socket_ >= 0 && !shutDown_) {
-        ::shutdown(socket_, SHUT_WR);
+        portability::ShutdownSocket(socket_, true);
     }
 }
 
@@ -62,26 +51,41 @@ void SocketChannel::Close() {
     std::lock_guard<std::mutex> guard(stateMutex_);
     if (socket_ >= 0) {
         if (!shutDown_) {
-            ::shutdown(socket_, SHUT_RDWR);
+            portability::ShutdownSocket(socket_, false);
         }
-        ::close(socket_);
+        portability::CloseSocket(socket_);
         socket_ = -1;
         shutDown_ = true;
     }
 }
 
 int SocketChannel::Wait(short events, int timeoutMs) const {
-    pollfd fd{socket_, events, 0};
+    portability::SocketPoll fd{socket_, events, 0};
     const long long deadline = DeadlineAfter(timeoutMs);
+    // Where a shutdown does not wake a waiting poll, the wait goes in slices
+    // and looks at the channel's state between them.
+    const int slice = portability::ShutdownWakeSliceMs();
     for (;;) {
-        const int r = poll(&fd, 1, MillisecondsLeft(deadline));
+        int left = MillisecondsLeft(deadline);
+        const bool sliced = slice > 0 && (left < 0 || left > slice);
+        if (sliced) {
+            left = slice;
+        }
+        const int r = portability::PollSockets(&fd, 1, left);
         if (r > 0) {
             return 1;
         }
         if (r == 0) {
-            return 0;
+            if (!sliced) {
+                return 0;
+            }
+            std::lock_guard<std::mutex> guard(stateMutex_);
+            if (shutDown_) {
+                return -1;
+            }
+            continue;
         }
-        if (errno != EINTR) {
+        if (!portability::IsInterruption(portability::LastSocketError())) {
             return -1;
         }
     }
@@ -104,20 +108,20 @@ long SocketChannel::Read(char* buffer, size_t capacity, int timeoutMs) {
         }
     }
     for (;;) {
-        const ssize_t n = recv(socket_, buffer, capacity, 0);
-        if (n < 0 && errno == EINTR) {
+        const long n = portability::ReceiveSome(socket_, buffer, capacity);
+        if (n < 0 && portability::IsInterruption(portability::LastSocketError())) {
             continue;
         }
-        return n < 0 ? kError : static_cast<long>(n);
+        return n < 0 ? kError : n;
     }
 }
 
 bool SocketChannel::Write(const char* data, size_t length) {
     size_t sent = 0;
     while (sent < length) {
-        const ssize_t n = send(socket_, data + sent, length - sent, MSG_NOSIGNAL);
+        const long n = portability::SendSome(socket_, data + sent, length - sent);
         if (n < 0) {
-            if (errno == EINTR) {
+            if (portability::IsInterruption(portability::LastSocketError())) {
                 continue;
             }
             return false;

@@ -1,14 +1,13 @@
 #include "http/tls_channel.h"
 
-#include <fcntl.h>
 #include <openssl/err.h>
-#include <poll.h>
 #include <wx/log.h>
 
 #include <algorithm>
 #include <climits>
 
 #include "http/deadline.h"
+#include "portability/socket_ops.h"
 
 namespace http {
 
@@ -46,7 +45,7 @@ bool IsCertificateRejection(int reason) {
 TlsChannel::TlsChannel(int socket, SSL_CTX* context) : SocketChannel(socket) {
     ssl_ = SSL_new(context);
     if (ssl_ == nullptr || SSL_set_fd(ssl_, socket) != 1 ||
-        fcntl(socket, F_SETFL, fcntl(socket, F_GETFL) | O_NONBLOCK) != 0) {
+        !portability::SetSocketNonBlocking(socket)) {
         wxLogError("Errore creazione SSL - socket: %d", socket);
         if (ssl_ != nullptr) {
             SSL_free(ssl_);

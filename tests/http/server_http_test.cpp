@@ -1,11 +1,9 @@
 // The server over real sockets: HTTP requests, bad input, lifecycle.
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <thread>
 
 #include "http/server_harness.h"
+#include "portability/socket_ops.h"
 
 namespace http_tests {
 namespace {
@@ -111,7 +109,12 @@ TEST_P(HttpTest, StaticFilesAreServedOnlyFromTheDocumentRoot) {
     harness.dir.Write("sub/a.txt", "inside");
     testing_support::TempDir outside;
     outside.Write("secret.txt", "secret");
-    std::filesystem::create_symlink(outside.File("secret.txt"), harness.dir.File("link.txt"));
+    // A C++ library without symbolic links (mingw's) says so; the link case
+    // is then left out, the others still hold.
+    std::error_code linkError;
+    std::filesystem::create_symlink(outside.File("secret.txt"), harness.dir.File("link.txt"),
+                                    linkError);
+    ASSERT_TRUE(!linkError || linkError == std::errc::function_not_supported) << linkError;
     const std::string secret = outside.File("secret.txt");
 
     harness.context.onRequest = nullptr;  // only the file fallback answers
@@ -132,6 +135,9 @@ TEST_P(HttpTest, StaticFilesAreServedOnlyFromTheDocumentRoot) {
         {"/nothing-here", "HTTP/1.1 404 Not Found"},
     };
     for (const Case& c : cases) {
+        if (linkError && c.uri == "/link.txt") {
+            continue;
+        }
         TestClient client;
         ASSERT_TRUE(harness.Connect(client));
         ASSERT_TRUE(client.SendRaw("GET " + c.uri + " HTTP/1.1\r\nHost: h\r\n\r\n"));
@@ -193,7 +199,7 @@ TEST_P(HttpTest, FinishedConnectionsAreReclaimedWhileRunning) {
 }
 
 TEST_P(HttpTest, KillingTheListeningSocketReportsOneServerError) {
-    ::shutdown(harness.server.GetSocket(), SHUT_RDWR);
+    portability::ShutdownSocket(harness.server.GetSocket(), false);
     ASSERT_TRUE(harness.serverErrors.WaitFor(1));
     harness.server.Stop();
     EXPECT_EQ(harness.serverErrors.Count(), 1);
@@ -214,7 +220,7 @@ TEST(ServerStart, PortInUseFailsAndTheSameObjectStartsElsewhere) {
     EXPECT_TRUE(server.Start(&context));
     EXPECT_NE(server.GetPort(), taken);
     server.Stop();
-    ::close(holder);
+    portability::CloseSocket(holder);
 }
 
 TEST(ServerStart, CertificateProblemsFailStart) {

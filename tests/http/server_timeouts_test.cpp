@@ -2,10 +2,9 @@
 // (slowloris), an idle keep-alive connection, a silent WebSocket. Each is
 // closed after its limit while others are served; a WebSocket whose limit the
 // application switched off stays.
-#include <poll.h>
-#include <sys/socket.h>
 
 #include "http/server_harness.h"
+#include "portability/socket_ops.h"
 
 namespace http_tests {
 namespace {
@@ -29,8 +28,8 @@ bool Answers(ServerHarness& harness) {
 // to close; true once it has (within 10 s).
 bool TrickleUntilClosed(TestClient& client, const std::string& bytes) {
     for (int i = 0; i < 200; ++i) {
-        pollfd fd{client.Socket(), POLLIN, 0};
-        if (poll(&fd, 1, 50) > 0) {
+        portability::SocketPoll fd{client.Socket(), POLLIN, 0};
+        if (portability::PollSockets(&fd, 1, 50) > 0) {
             return client.WaitClosed();
         }
         if (!client.SendRaw(bytes.substr(static_cast<size_t>(i) % bytes.size(), 1))) {

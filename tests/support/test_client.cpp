@@ -1,14 +1,8 @@
 #include "support/test_client.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <random>
+
+#include "portability/socket_ops.h"
 
 namespace testing_support {
 
@@ -26,18 +20,18 @@ void TestClient::Close() {
         tlsContext_ = nullptr;
     }
     if (socket_ >= 0) {
-        ::close(socket_);
+        portability::CloseSocket(socket_);
         socket_ = -1;
     }
 }
 
 bool TestClient::Connect(unsigned short port, bool tls) {
-    socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    portability::StartSockets();
+    socket_ = portability::OpenStreamSocket(false);
     if (socket_ < 0) {
         return false;
     }
-    int one = 1;
-    setsockopt(socket_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    portability::SetNoDelay(socket_);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
@@ -57,14 +51,15 @@ bool TestClient::Connect(unsigned short port, bool tls) {
 bool TestClient::SendRaw(const std::string& bytes) {
     size_t sent = 0;
     while (sent < bytes.size()) {
-        ssize_t n;
+        long n;
         if (ssl_ != nullptr) {
             n = SSL_write(ssl_, bytes.data() + sent, static_cast<int>(bytes.size() - sent));
         } else {
-            n = send(socket_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            n = portability::SendSome(socket_, bytes.data() + sent, bytes.size() - sent);
         }
         if (n <= 0) {
-            if (n < 0 && errno == EINTR && ssl_ == nullptr) {
+            if (n < 0 && ssl_ == nullptr &&
+                portability::IsInterruption(portability::LastSocketError())) {
                 continue;
             }
             return false;
@@ -78,19 +73,20 @@ void TestClient::ShutdownWrite() {
     if (ssl_ != nullptr) {
         SSL_shutdown(ssl_);  // close_notify: the TLS form of a half-close
     }
-    ::shutdown(socket_, SHUT_WR);
+    portability::ShutdownSocket(socket_, true);
 }
 
 int TestClient::Fill() {
     if (ssl_ == nullptr || SSL_pending(ssl_) == 0) {
-        pollfd fd{socket_, POLLIN, 0};
-        if (poll(&fd, 1, timeoutMs_) <= 0) {
+        portability::SocketPoll fd{socket_, POLLIN, 0};
+        if (portability::PollSockets(&fd, 1, timeoutMs_) <= 0) {
             return -2;
         }
     }
     char buffer[65536];
-    const int n = ssl_ != nullptr ? SSL_read(ssl_, buffer, sizeof buffer)
-                                  : static_cast<int>(recv(socket_, buffer, sizeof buffer, 0));
+    const int n = ssl_ != nullptr
+                      ? SSL_read(ssl_, buffer, sizeof buffer)
+                      : static_cast<int>(portability::ReceiveSome(socket_, buffer, sizeof buffer));
     if (n > 0) {
         pending_.append(buffer, static_cast<size_t>(n));
         return n;
@@ -226,7 +222,8 @@ bool TestClient::ReadFrame(Frame& frame) {
 }
 
 unsigned short HoldFreePort(int& socketOut) {
-    socketOut = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    portability::StartSockets();
+    socketOut = portability::OpenStreamSocket(false);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

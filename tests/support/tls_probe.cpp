@@ -1,32 +1,30 @@
 #include "support/tls_probe.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
 
+#include "portability/socket_ops.h"
+
 namespace testing_support {
 
 std::string VerifyingHandshake(unsigned short port, const std::string& trustedPem) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    portability::StartSockets();
+    const int fd = portability::OpenStreamSocket(false);
     if (fd < 0) {
         return "socket";
     }
-    timeval limit{10, 0};  // a server that never answers fails instead of hanging
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    // A server that never answers fails instead of hanging.
+    portability::SetReceiveTimeout(fd, 10000);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
+        portability::CloseSocket(fd);
         return "connect";
     }
     SSL_CTX* context = SSL_CTX_new(TLS_client_method());
@@ -61,7 +59,7 @@ std::string VerifyingHandshake(unsigned short port, const std::string& trustedPe
     }
     SSL_free(ssl);
     SSL_CTX_free(context);
-    ::close(fd);
+    portability::CloseSocket(fd);
     ERR_clear_error();
     return failure;
 }

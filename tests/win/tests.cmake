@@ -12,11 +12,23 @@ target_include_directories(quorix_win_test_support PUBLIC ${CMAKE_CURRENT_SOURCE
 quorix_headless(quorix_win_test_support)
 target_link_libraries(quorix_win_test_support PUBLIC GTest::gtest)
 
-#   quorix_win_test_binary(<name> [EXCLUDE <regex>] LIBS <libraries...> [SKIP <tests...>])
+# The shared helpers of the tests that talk over sockets (clients, test
+# certificates, scripted connections); the ones that start processes or read
+# /proc stay Linux-only.
+set(support ${CMAKE_CURRENT_SOURCE_DIR}/support)
+add_library(quorix_win_net_test_support STATIC ${support}/test_client.cpp ${support}/tls_probe.cpp
+  ${support}/test_certificate.cpp ${support}/temp_dir.cpp ${support}/files.cpp
+  ${support}/connection_script.cpp ${support}/memory_channel.cpp ${support}/log_capture.cpp)
+quorix_headless(quorix_win_net_test_support)
+target_link_libraries(quorix_win_net_test_support PUBLIC quorix_win_test_support quorix_http)
+
+#   quorix_win_test_binary(<name> [NETWORK] [EXCLUDE <regex>] LIBS <libraries...> [SKIP <tests...>])
 # builds tests/<name>/*.cpp (less the Linux-only files) into <name>_tests.exe;
 # SKIP names the cases that test what only the Linux build does so far.
+# NETWORK adds the socket helpers and starts Winsock and the TLS and transfer
+# libraries before the first test.
 function(quorix_win_test_binary name)
-  cmake_parse_arguments(arg "" "EXCLUDE" "LIBS;SKIP" ${ARGN})
+  cmake_parse_arguments(arg "NETWORK" "EXCLUDE" "LIBS;SKIP" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
   if(arg_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX "${arg_EXCLUDE}")
@@ -24,6 +36,10 @@ function(quorix_win_test_binary name)
   add_executable(${name}_tests ${sources})
   quorix_headless(${name}_tests)
   target_link_libraries(${name}_tests PRIVATE quorix_win_test_support ${arg_LIBS})
+  if(arg_NETWORK)
+    target_sources(${name}_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/network_setup.cpp)
+    target_link_libraries(${name}_tests PRIVATE quorix_win_net_test_support)
+  endif()
   target_compile_definitions(${name}_tests PRIVATE QUORIX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   set(filter "")
   if(arg_SKIP)
@@ -45,3 +61,13 @@ quorix_win_test_binary(util LIBS quorix_util SKIP
   TextEncodingTest.LocalCodePageUnderLatin1ReadsOneCharacterPerByte
   BufferWriterTest.TextsThatCannotBeWrittenAppendNothing)
 quorix_win_test_binary(json LIBS quorix_json)
+# The local server over real loopback sockets, plain and TLS. Left out: the
+# descriptor-limit tests (fork, rlimit), the memory tests that read /proc, the
+# peer-owner tables of /proc/net (the Windows look-up answers pid 0 under
+# wine), the raw POSIX socket test and the interoperability run of a Python
+# client. Winsock cannot shut a listening socket down, the way the test of a
+# failing listener kills it.
+quorix_win_test_binary(http NETWORK
+  EXCLUDE "/(server_limits|server_file|server_peer|socket_channel|ws_interop|response)_test\\.cpp$"
+  LIBS quorix_http
+  SKIP "PlainAndTls/HttpTest.KillingTheListeningSocketReportsOneServerError/*")
