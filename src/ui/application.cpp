@@ -55,9 +55,27 @@ class ExitTimer : public wxTimer {
     Application* app_;
 };
 
+// Set while the toolkit starts, when the user's environment did not choose.
+bool sOpenGlDisabledForStartUp = false;
+
 }  // namespace
 
+bool Application::Initialize(int& argCount, wxChar** args) {
+    // Nothing here draws with OpenGL, but the toolkit opens the GL driver at
+    // start-up to choose its visuals: the driver (with a software renderer,
+    // its compiler library) was over half of the program's idle memory.
+    if (std::getenv("GDK_GL") == nullptr) {
+        sOpenGlDisabledForStartUp = ::setenv("GDK_GL", "disable", 0) == 0;
+    }
+    return wxApp::Initialize(argCount, args);
+}
+
 bool Application::OnInit() {
+    // Read once by the toolkit's start-up: programs started from here get
+    // the environment the user had.
+    if (sOpenGlDisabledForStartUp) {
+        ::unsetenv("GDK_GL");
+    }
     http::InitializeLibraries();
     // Code page 0 of a session is the user's local encoding, and the
     // toolkit's buttons speak the desktop's language (numbers keep the "C"

@@ -24,6 +24,7 @@ class TaskBarIcon;
 
 class Application : public wxApp {
   public:
+    bool Initialize(int& argc, wxChar** argv) override;
     bool OnInit() override;
     // The exit status of a maintenance option (0 on success), or the main loop.
     int OnRun() override;
