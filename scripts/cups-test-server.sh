@@ -75,18 +75,20 @@ CONF
     >"$dir/log/cupsd.out" 2>&1 &
   echo $! >"$pidfile"
   for _ in $(seq 400); do
-    if CUPS_SERVER="$socket" lpstat -r >/dev/null 2>&1; then
-      # The default destination every test may print to.
+    # lpstat -r exits 0 either way: its words tell whether the scheduler
+    # answers. The default destination every test may print to is added as
+    # soon as it does (a scheduler still settling may refuse it once).
+    if [ "$(LC_ALL=C CUPS_SERVER="$socket" lpstat -r 2>/dev/null)" = "scheduler is running" ] &&
       CUPS_SERVER="$socket" lpadmin -p quorix-default -E -v "file://$dir/default.out" \
-        -P "$root/tests/print/ppd/office.ppd" 2>/dev/null
-      CUPS_SERVER="$socket" lpadmin -d quorix-default
+        -P "$root/tests/print/ppd/office.ppd" 2>"$dir/log/lpadmin.err" &&
+      CUPS_SERVER="$socket" lpadmin -d quorix-default 2>>"$dir/log/lpadmin.err"; then
       return 0
     fi
     kill -0 "$(cat "$pidfile")" 2>/dev/null || break
     sleep 0.05
   done
   echo "cups-test-server: the scheduler did not start; see $dir/log" >&2
-  cat "$dir/log/cupsd.out" "$dir/log/error_log" >&2 2>/dev/null || true
+  cat "$dir/log/cupsd.out" "$dir/log/error_log" "$dir/log/lpadmin.err" >&2 2>/dev/null || true
   return 1
 }
 
