@@ -113,18 +113,18 @@ void Agent::OnClose(http::Connection* connection) {
 void Agent::OnTlsRejected(http::Connection* connection, const wxString& reason) {
     // Said once per browser process: it retries often, and the advice is the
     // same each time.
-    // The browser may have closed its socket before it is looked up (pid 0):
+    // The browser may have closed its socket before it is looked up (kNoId):
     // such a report stands for whichever process comes next, and is not
     // repeated for one already reported.
     const unsigned pid = getPidFromPort(connection->GetPeerPort());
     {
         std::lock_guard<std::mutex> guard(rejectedMutex_);
         const bool onlyUnknownSoFar =
-            rejectingProcesses_.size() == 1 && rejectingProcesses_.count(0) == 1;
-        if (pid == 0 && !rejectingProcesses_.empty()) {
+            rejectingProcesses_.size() == 1 && rejectingProcesses_.count(kNoId) == 1;
+        if (pid == kNoId && !rejectingProcesses_.empty()) {
             return;
         }
-        if (pid != 0 && onlyUnknownSoFar) {
+        if (pid != kNoId && onlyUnknownSoFar) {
             rejectingProcesses_ = {pid};
             return;
         }

@@ -162,14 +162,16 @@ TEST(CertificateRejection, ABrowserThatRefusesTheCertificateIsReportedOncePerPro
     ASSERT_TRUE(testing_support::Eventually(
         [&] { return log.Contains("rifiuta il certificato di Quorix"); }));
     int reports = 0;
+    std::string reported;
     for (const std::string& message : log.Messages()) {
         if (message.find("rifiuta il certificato di Quorix") != std::string::npos) {
             ++reports;
+            reported += message + "\n";
             EXPECT_NE(message.find("--install-ca"), std::string::npos) << message;
             EXPECT_NE(message.find("riavviare il browser"), std::string::npos) << message;
         }
     }
-    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(reports, 1) << reported;
 }
 
 }  // namespace
