@@ -14,8 +14,8 @@
 #include <string>
 
 #include "gui/agent_process.h"
+#include "gui/paired_page.h"
 #include "http/message.h"
-#include "support/page_session.h"
 #include "support/shell.h"
 #include "support/test_client.h"
 #include "support/wait.h"
@@ -25,12 +25,6 @@ namespace {
 
 using testing_support::RunShell;
 
-std::string U16(unsigned int v) {
-    return {static_cast<char>((v >> 8) & 0xFF), static_cast<char>(v & 0xFF)};
-}
-std::string Str(const std::string& bytes) {
-    return U16(static_cast<unsigned int>(bytes.size() + 1)) + bytes + std::string(1, '\0');
-}
 std::string Text(const std::string& text) {
     return text + std::string(1, '\0');
 }
@@ -72,21 +66,9 @@ class RealClipboard : public ::testing::Test {
         }
         ASSERT_TRUE(locale.Ready()) << "localedef could not build it_IT.ISO-8859-1";
         // Paired with this server and origin beforehand: no question is asked.
-        agent.home.Write(".Quorix", agent.SettingsFile() +
-                                        "IdentifiedServerKey=clipIdentifiedKey0123456789\n"
-                                        "AnonymousServerKey=clipAnonymousKey0123456789\n"
-                                        "Huxj88hA=srv-clip;\n"
-                                        "PairingOrigins=srv-clip=https://erp.example.com;\n");
+        StorePairing(agent, "clip");
         ASSERT_TRUE(agent.Start());
-        testing_support::PageOptions page;
-        page.pairingId = "srv-clip";
-        page.version = "";  // protocol version 0
-        page.identifiedKey = "clipIdentifiedKey0123456789";
-        page.anonymousKey = "clipAnonymousKey0123456789";
-        ASSERT_TRUE(client.Connect(agent.boundTls, true));
-        ASSERT_TRUE(testing_support::UpgradeAsPage(client, page));
-        const std::string challenge = testing_support::SendOpening(client, page);
-        ASSERT_EQ(testing_support::AnswerChallenge(client, challenge), "OK");
+        ASSERT_TRUE(OpenPairedSession(agent, "clip", client));
     }
     void TearDown() override {
         // xclip serves what it copied until someone else owns the clipboard.
@@ -95,19 +77,8 @@ class RealClipboard : public ::testing::Test {
         }
     }
 
-    // One command frame and its answer block.
     std::string Ask(int requestId, int family, const std::string& rest) {
-        const std::string head = U16(static_cast<unsigned int>(requestId));
-        if (!client.SendFrame(http::Message::Binary,
-                              head + U16(static_cast<unsigned int>(family)) + rest)) {
-            return "<not sent>";
-        }
-        testing_support::Frame frame;
-        if (!client.ReadFrame(frame) || frame.payload.size() < 6 ||
-            frame.payload.compare(0, 2, head) != 0) {
-            return "<no answer>";
-        }
-        return frame.payload.substr(6);
+        return gui_tests::Ask(client, requestId, family, rest);
     }
     // Copies bytes to the clipboard as another program does.
     void CopyWithXclip(const std::string& bytes) {

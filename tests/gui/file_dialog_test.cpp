@@ -6,8 +6,8 @@
 #include <string>
 
 #include "gui/agent_process.h"
+#include "gui/paired_page.h"
 #include "http/message.h"
-#include "support/page_session.h"
 #include "support/shell.h"
 #include "support/test_client.h"
 #include "support/wait.h"
@@ -18,38 +18,16 @@ namespace {
 
 using testing_support::RunShell;
 
-std::string U16(unsigned int v) {
-    return {static_cast<char>((v >> 8) & 0xFF), static_cast<char>(v & 0xFF)};
-}
-std::string U32(unsigned int v) {
-    return U16(v >> 16) + U16(v & 0xFFFF);
-}
-std::string Str(const std::string& bytes) {
-    return U16(static_cast<unsigned int>(bytes.size() + 1)) + bytes + std::string(1, '\0');
-}
-
 TEST(RealFileDialog, OpenDialogReturnsTheTypedPath) {
     if (!HaveDisplay()) {
         GTEST_SKIP() << "no X display (scripts/test.sh starts Xvfb)";
     }
     AgentProcess agent;
-    agent.home.Write(".Quorix", agent.SettingsFile() +
-                                    "IdentifiedServerKey=dlgIdentifiedKey0123456789\n"
-                                    "AnonymousServerKey=dlgAnonymousKey0123456789\n"
-                                    "Huxj88hA=srv-dlg;\n"
-                                    "PairingOrigins=srv-dlg=https://erp.example.com;\n");
+    StorePairing(agent, "dlg");
     const std::string chosen = agent.temp.Write("scelto.txt", "contenuto");
     ASSERT_TRUE(agent.Start());
-    testing_support::PageOptions page;
-    page.pairingId = "srv-dlg";
-    page.version = "";
-    page.identifiedKey = "dlgIdentifiedKey0123456789";
-    page.anonymousKey = "dlgAnonymousKey0123456789";
     testing_support::TestClient client;
-    ASSERT_TRUE(client.Connect(agent.boundTls, true));
-    ASSERT_TRUE(testing_support::UpgradeAsPage(client, page));
-    ASSERT_EQ(testing_support::AnswerChallenge(client, testing_support::SendOpening(client, page)),
-              "OK");
+    ASSERT_TRUE(OpenPairedSession(agent, "dlg", client));
 
     // Open-file dialog (type 2), the file must exist (0x1000).
     const std::string title = "QuorixDialogoProva";

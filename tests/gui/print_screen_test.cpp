@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "gui/agent_process.h"
+#include "gui/paired_page.h"
 #include "http/message.h"
 #include "support/files.h"
-#include "support/page_session.h"
 #include "support/shell.h"
 #include "support/temp_dir.h"
 #include "support/test_client.h"
@@ -31,16 +31,6 @@ namespace gui_tests {
 namespace {
 
 using testing_support::RunShell;
-
-std::string U16(unsigned int v) {
-    return {static_cast<char>((v >> 8) & 0xFF), static_cast<char>(v & 0xFF)};
-}
-std::string U32(unsigned int v) {
-    return U16(v >> 16) + U16(v & 0xFFFF);
-}
-std::string LargeStr(const std::string& bytes) {
-    return U32(static_cast<unsigned int>(bytes.size() + 1)) + bytes + std::string(1, '\0');
-}
 
 constexpr int kInvoke = 120;
 
@@ -80,22 +70,9 @@ class PrintScreen : public ::testing::Test {
             GTEST_SKIP() << "no X display (scripts/test.sh starts Xvfb)";
         }
         ASSERT_TRUE(scheduler.Ready()) << "the private print scheduler did not start";
-        agent.home.Write(".Quorix", agent.SettingsFile() +
-                                        "IdentifiedServerKey=shotIdentifiedKey0123456789\n"
-                                        "AnonymousServerKey=shotAnonymousKey0123456789\n"
-                                        "Huxj88hA=srv-shot;\n"
-                                        "PairingOrigins=srv-shot=https://erp.example.com;\n");
+        StorePairing(agent, "shot");
         ASSERT_TRUE(agent.Start({"QUORIX_PRINT_DIALOG_ANSWER=" + answerFile}));
-        testing_support::PageOptions page;
-        page.pairingId = "srv-shot";
-        page.version = "";
-        page.identifiedKey = "shotIdentifiedKey0123456789";
-        page.anonymousKey = "shotAnonymousKey0123456789";
-        ASSERT_TRUE(client.Connect(agent.boundTls, true));
-        ASSERT_TRUE(testing_support::UpgradeAsPage(client, page));
-        ASSERT_EQ(
-            testing_support::AnswerChallenge(client, testing_support::SendOpening(client, page)),
-            "OK");
+        ASSERT_TRUE(OpenPairedSession(agent, "shot", client));
         // The agent's work area on the display, as the page would capture it.
         screenshot = RunShell("import -window root png:- 2>/dev/null");
         ASSERT_EQ(screenshot.compare(0, 8, "\x89PNG\r\n\x1a\n"), 0) << "no screenshot";
