@@ -12,15 +12,20 @@ target_include_directories(quorix_win_test_support PUBLIC ${CMAKE_CURRENT_SOURCE
 quorix_headless(quorix_win_test_support)
 target_link_libraries(quorix_win_test_support PUBLIC GTest::gtest)
 
+# Temporary folders and whole-file reads for the tests that work on files.
+set(support ${CMAKE_CURRENT_SOURCE_DIR}/support)
+add_library(quorix_win_file_test_support STATIC ${support}/temp_dir.cpp ${support}/files.cpp)
+quorix_headless(quorix_win_file_test_support)
+target_link_libraries(quorix_win_file_test_support PUBLIC quorix_win_test_support)
+
 # The shared helpers of the tests that talk over sockets (clients, test
 # certificates, scripted connections); the ones that start processes or read
 # /proc stay Linux-only.
-set(support ${CMAKE_CURRENT_SOURCE_DIR}/support)
 add_library(quorix_win_net_test_support STATIC ${support}/test_client.cpp ${support}/tls_probe.cpp
-  ${support}/test_certificate.cpp ${support}/temp_dir.cpp ${support}/files.cpp
-  ${support}/connection_script.cpp ${support}/memory_channel.cpp ${support}/log_capture.cpp)
+  ${support}/test_certificate.cpp ${support}/connection_script.cpp ${support}/memory_channel.cpp
+  ${support}/log_capture.cpp)
 quorix_headless(quorix_win_net_test_support)
-target_link_libraries(quorix_win_net_test_support PUBLIC quorix_win_test_support quorix_http)
+target_link_libraries(quorix_win_net_test_support PUBLIC quorix_win_file_test_support quorix_http)
 
 #   quorix_win_test_binary(<name> [NETWORK] [EXCLUDE <regex>] LIBS <libraries...> [SKIP <tests...>])
 # builds tests/<name>/*.cpp (less the Linux-only files) into <name>_tests.exe;
@@ -35,7 +40,7 @@ function(quorix_win_test_binary name)
   endif()
   add_executable(${name}_tests ${sources})
   quorix_headless(${name}_tests)
-  target_link_libraries(${name}_tests PRIVATE quorix_win_test_support ${arg_LIBS})
+  target_link_libraries(${name}_tests PRIVATE quorix_win_file_test_support ${arg_LIBS})
   if(arg_NETWORK)
     target_sources(${name}_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/network_setup.cpp)
     target_link_libraries(${name}_tests PRIVATE quorix_win_net_test_support)
@@ -71,3 +76,6 @@ quorix_win_test_binary(http NETWORK
   EXCLUDE "/(server_limits|server_file|server_peer|socket_channel|ws_interop|response)_test\\.cpp$"
   LIBS quorix_http
   SKIP "PlainAndTls/HttpTest.KillingTheListeningSocketReportsOneServerError/*")
+# The INI reader and writer (the Windows program's settings file is one).
+# The process helpers under Windows names are the system's own there.
+quorix_win_test_binary(portability EXCLUDE "/platform_test\\.cpp$" LIBS quorix_portability)
