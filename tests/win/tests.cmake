@@ -12,9 +12,10 @@ target_include_directories(quorix_win_test_support PUBLIC ${CMAKE_CURRENT_SOURCE
 quorix_headless(quorix_win_test_support)
 target_link_libraries(quorix_win_test_support PUBLIC GTest::gtest)
 
-# Temporary folders and whole-file reads for the tests that work on files.
+# Temporary folders, whole-file reads and the log capture.
 set(support ${CMAKE_CURRENT_SOURCE_DIR}/support)
-add_library(quorix_win_file_test_support STATIC ${support}/temp_dir.cpp ${support}/files.cpp)
+add_library(quorix_win_file_test_support STATIC ${support}/temp_dir.cpp ${support}/files.cpp
+  ${support}/log_capture.cpp)
 quorix_headless(quorix_win_file_test_support)
 target_link_libraries(quorix_win_file_test_support PUBLIC quorix_win_test_support)
 
@@ -22,8 +23,7 @@ target_link_libraries(quorix_win_file_test_support PUBLIC quorix_win_test_suppor
 # certificates, scripted connections); the ones that start processes or read
 # /proc stay Linux-only.
 add_library(quorix_win_net_test_support STATIC ${support}/test_client.cpp ${support}/tls_probe.cpp
-  ${support}/test_certificate.cpp ${support}/connection_script.cpp ${support}/memory_channel.cpp
-  ${support}/log_capture.cpp)
+  ${support}/test_certificate.cpp ${support}/connection_script.cpp ${support}/memory_channel.cpp)
 quorix_headless(quorix_win_net_test_support)
 target_link_libraries(quorix_win_net_test_support PUBLIC quorix_win_file_test_support quorix_http)
 
@@ -79,3 +79,8 @@ quorix_win_test_binary(http NETWORK
 # The INI reader and writer (the Windows program's settings file is one).
 # The process helpers under Windows names are the system's own there.
 quorix_win_test_binary(portability EXCLUDE "/platform_test\\.cpp$" LIBS quorix_portability)
+# Settings, command line and message texts of the application shell.
+# Auto-start on Windows is the registry's, not a file; the cross-thread
+# calls' test needs the agent core's desk, which is not built for Windows yet.
+quorix_win_test_binary(ui EXCLUDE "/(autostart|async_call)_test\\.cpp$" LIBS quorix_ui_core)
+target_sources(ui_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/settings_file_test.cpp)
