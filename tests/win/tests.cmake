@@ -84,3 +84,10 @@ quorix_win_test_binary(portability EXCLUDE "/platform_test\\.cpp$" LIBS quorix_p
 # calls' test needs the agent core's desk, which is not built for Windows yet.
 quorix_win_test_binary(ui EXCLUDE "/(autostart|async_call)_test\\.cpp$" LIBS quorix_ui_core)
 target_sources(ui_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/settings_file_test.cpp)
+# The instance file and its lock (a named mutex here), the liveness ping and
+# the stop and restart requests. Left out: the tests that start agent
+# processes by fork, read /proc's socket tables and sessions, or plant links
+# and FIFOs in the shared folder.
+quorix_win_test_binary(service NETWORK
+  EXCLUDE "/(agent_child_test|agent_process|instance_lock_test|instance_process_test|instance_planted_test|session_test)\\.cpp$"
+  LIBS quorix_service)
