@@ -27,14 +27,19 @@ add_library(quorix_win_net_test_support STATIC ${support}/test_client.cpp ${supp
 quorix_headless(quorix_win_net_test_support)
 target_link_libraries(quorix_win_net_test_support PUBLIC quorix_win_file_test_support quorix_http)
 
-#   quorix_win_test_binary(<name> [NETWORK] [EXCLUDE <regex>] LIBS <libraries...> [SKIP <tests...>])
-# builds tests/<name>/*.cpp (less the Linux-only files) into <name>_tests.exe;
+#   quorix_win_test_binary(<name> [NETWORK] [EXCLUDE <regex>] [FILES <sources...>]
+#                          LIBS <libraries...> [SKIP <tests...>])
+# builds tests/<name>/*.cpp (less the Linux-only files), or the FILES given,
+# into <name>_tests.exe;
 # SKIP names the cases that test what only the Linux build does so far.
 # NETWORK adds the socket helpers and starts Winsock and the TLS and transfer
 # libraries before the first test.
 function(quorix_win_test_binary name)
-  cmake_parse_arguments(arg "NETWORK" "EXCLUDE" "LIBS;SKIP" ${ARGN})
+  cmake_parse_arguments(arg "NETWORK" "EXCLUDE" "LIBS;SKIP;FILES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
+  if(arg_FILES)
+    set(sources ${arg_FILES})
+  endif()
   if(arg_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX "${arg_EXCLUDE}")
   endif()
@@ -75,7 +80,11 @@ quorix_win_test_binary(json LIBS quorix_json)
 quorix_win_test_binary(http NETWORK
   EXCLUDE "/(server_limits|server_file|server_peer|socket_channel|ws_interop|response)_test\\.cpp$"
   LIBS quorix_http
-  SKIP "PlainAndTls/HttpTest.KillingTheListeningSocketReportsOneServerError/*")
+  SKIP "PlainAndTls/HttpTest.KillingTheListeningSocketReportsOneServerError/*"
+       # HTML error pages are the Linux build's; server_style_test.cpp checks
+       # the Windows program's plain-text bodies.
+       "PlainAndTls/HttpTest.OversizedHeadsGetThe400PageAndTheConnectionEnds/*"
+       "PlainAndTls/HttpTest.The404PageNamesMethodAndUri/*")
 # The INI reader and writer (the Windows program's settings file is one).
 # The process helpers under Windows names are the system's own there.
 quorix_win_test_binary(portability EXCLUDE "/platform_test\\.cpp$" LIBS quorix_portability)
@@ -91,3 +100,7 @@ target_sources(ui_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/settings_file_test.cpp
 quorix_win_test_binary(service NETWORK
   EXCLUDE "/(agent_child_test|agent_process|instance_lock_test|instance_process_test|instance_planted_test|session_test)\\.cpp$"
   LIBS quorix_service)
+target_sources(http_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/server_style_test.cpp)
+# The Windows launcher (CreateProcess, the command interpreter, the shell)
+# and the lock that keeps one agent per session.
+quorix_win_test_binary(win_os FILES ${CMAKE_CURRENT_LIST_DIR}/win_os_test.cpp LIBS quorix_win)
