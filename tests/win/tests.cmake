@@ -104,3 +104,4 @@ target_sources(http_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/server_style_test.cp
 # The Windows launcher (CreateProcess, the command interpreter, the shell)
 # and the lock that keeps one agent per session.
 quorix_win_test_binary(win_os FILES ${CMAKE_CURRENT_LIST_DIR}/win_os_test.cpp LIBS quorix_win)
+target_sources(http_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/proxy_test.cpp)
