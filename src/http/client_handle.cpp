@@ -7,6 +7,7 @@
 #include <string>
 
 #include "http/client-private.h"
+#include "http/proxy_lookup.h"
 
 namespace http::client {
 namespace {
@@ -80,6 +81,7 @@ curl_slist* _httpPrepareHandle(CURL* curl, const char* url, const char* header,
 
     // The system's trust store checks every server except this machine's own
     // loopback ones, whose certificates no public authority signs.
+    // This machine's own servers are reached directly, never through a proxy.
     if (IsLoopbackUrl(url)) {
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
@@ -88,6 +90,10 @@ curl_slist* _httpPrepareHandle(CURL* curl, const char* url, const char* header,
     } else {
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+        const std::string proxy = _httpProxy();
+        if (!proxy.empty()) {
+            curl_easy_setopt(curl, CURLOPT_PROXY, proxy.c_str());  // libcurl keeps a copy
+        }
     }
 
     curl_slist* headers = nullptr;

@@ -14,9 +14,9 @@
 #include "http/pages.h"
 #include "http/request.h"
 #include "http/server.h"
+#include "http/server_style.h"
 #include "http/utility.h"
 #include "portability/read_only_file.h"
-#include "portability/system_description.h"
 
 namespace http {
 
@@ -39,16 +39,6 @@ const char* PageFor(Connection* connection, Status::StatusCode code) {
     return nullptr;
 }
 
-// The Server header: the system's name, release and machine, found once.
-// (The toolkit's description of the system starts a program for every call:
-// a child process per response, and a SIGCHLD in the middle of whatever
-// another thread of the process was waiting for.)
-const wxString& ServerHeader() {
-    static const wxString header =
-        wxString::Format("Quorix HTTP Server(1.0) (%s)", portability::SystemDescription());
-    return header;
-}
-
 }  // namespace
 
 Response::Response(Connection* connection, Request* request, Status::StatusCode code)
@@ -63,7 +53,7 @@ Response::Response(Connection* connection, Request* request, const wxString& pat
 }
 
 void Response::SetCommonHeaders(const wxString& contentType) {
-    headers_.Set("Server", ServerHeader());
+    headers_.Set("Server", _httpServerStyle().serverHeader);
     headers_.Set("Vary", "Accept-Encoding,Cookie");
     headers_.Set("Date", wxDateTime::Now().Format("%a, %d %b %Y %H:%M:%S GMT", wxDateTime::UTC));
     headers_.Set("Cache-Control", "private, s-maxage=0, max-age=0, must-revalidate");
@@ -83,6 +73,17 @@ bool Response::MakeFromText(const wxString& text, const wxString& contentType) {
 
 bool Response::MakeFromCode(Status::StatusCode code) {
     status_.SetCode(code);
+    if (_httpServerStyle().plainCodeBodies) {
+        if (code == Status::OK || code == Status::SwitchingProtocols) {
+            return true;
+        }
+        const std::string utf8 = Utility::ToUtf8(
+            wxString::Format("(%d) %s", static_cast<int>(code), status_.GetDescription()));
+        body_.AppendData(utf8.data(), utf8.size());
+        headers_.Set("Content-Type", "text/plain; utf-8");
+        headers_.Set("Content-Length", wxString::Format("%zu", body_.GetDataLen()));
+        return true;
+    }
     const char* page = PageFor(connection_, code);
     if (page == nullptr || *page == '\0') {
         return true;

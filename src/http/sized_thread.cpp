@@ -1,11 +1,14 @@
 #include "http/sized_thread.h"
 
-#include <climits>
 #include <memory>
 
 namespace http {
 
 namespace {
+
+// The smallest stack asked of the system: above every system's minimum
+// (glibc's PTHREAD_STACK_MIN is 16 KiB; winpthreads names none).
+constexpr size_t kSmallestStack = 64 * 1024;
 
 void* Run(void* argument) {
     const std::unique_ptr<std::function<void()>> body(
@@ -19,8 +22,7 @@ bool Create(pthread_t& thread, size_t stackSize, std::function<void()> body, boo
     if (pthread_attr_init(&attributes) != 0) {
         return false;
     }
-    pthread_attr_setstacksize(&attributes,
-                              stackSize < PTHREAD_STACK_MIN ? PTHREAD_STACK_MIN : stackSize);
+    pthread_attr_setstacksize(&attributes, stackSize < kSmallestStack ? kSmallestStack : stackSize);
     if (detached) {
         pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
     }

@@ -1,7 +1,5 @@
 #include "portability/ini_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <wx/log.h>
 
 #include <cerrno>
@@ -10,8 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "portability/ini_io.h"
 #include "portability/ini_line.h"
-#include "portability/ini_store.h"
 
 namespace portability {
 namespace {
@@ -32,32 +30,17 @@ void LogCall(const char* section, const char* key, const char* defaultValue, con
 }
 
 // Opens the file (read-only, or read-write and created when missing) and reads
-// all of it. Returns the open descriptor, or -1 after logging the failure.
-int OpenIni(const char* path, bool forWrite, std::string* contents) {
-    int fd = -1;
-    if (path == nullptr) {
-        errno = EINVAL;
-    } else {
-        fd = forWrite ? ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666)
-                      : ::open(path, O_RDONLY | O_CLOEXEC);
+// all of it. Returns false after logging the failure.
+bool OpenIni(IniFile& file, const char* path, bool forWrite, std::string* contents) {
+    if (path != nullptr && file.Open(path, forWrite) && file.ReadAll(contents)) {
+        return true;
     }
-    char chunk[8192];
-    while (fd >= 0) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got > 0) {
-            contents->append(chunk, static_cast<std::size_t>(got));
-        } else if (got == 0) {
-            return fd;
-        } else if (errno != EINTR) {
-            const int error = errno;
-            ::close(fd);
-            fd = -1;
-            errno = error;
-        }
-    }
-    wxLogError("Errore '%s' in apertura file ini '%s'", std::strerror(errno), Shown(path));
+    wxLogError("Errore '%s' in apertura file ini '%s'",
+               path != nullptr ? file.ErrorText() : std::string(std::strerror(EINVAL)),
+               Shown(path));
     contents->clear();
-    return -1;
+    file.Close();
+    return false;
 }
 
 // Where the search for a section and key ended, and what it collected.
@@ -172,18 +155,17 @@ bool WriteIni(const char* section, const char* key, const char* value, const cha
         return false;
     }
     std::string text;
-    const int fd = OpenIni(path, true, &text);
-    if (fd < 0) {
+    IniFile file;
+    if (!OpenIni(file, path, true, &text)) {
         return false;
     }
     const IniScan scan = ScanIni(text, section, key, skipLeading, cutTrailing);
     std::size_t from = 0;
     const std::string tail = NewTail(text, scan, section, key, stored, &from);
-    const bool storedOk = StoreIniTail(fd, from, tail, text.size(), ::ftruncate);
+    const bool storedOk = StoreIniTail(file, from, tail, text.size());
     if (!storedOk) {
-        wxLogError("Errore '%s' in scrittura file ini '%s'", std::strerror(errno), path);
+        wxLogError("Errore '%s' in scrittura file ini '%s'", file.ErrorText(), path);
     }
-    ::close(fd);
     return storedOk;
 }
 
@@ -199,10 +181,8 @@ unsigned ReadWriteIniKeyValue(const char* lpSection, const char* lpKey, const ch
         return 0;
     }
     std::string text;
-    const int fd = OpenIni(szPathAndFile, false, &text);
-    if (fd >= 0) {
-        ::close(fd);
-    }
+    IniFile file;
+    OpenIni(file, szPathAndFile, false, &text);
     const IniScan scan = ScanIni(text, lpSection, lpKey, skipLeadingBlanks, cutTrailingBlanks);
     if (lpSection == nullptr || lpKey == nullptr) {
         return Answer(scan.names + '\0', result, size);

@@ -4,7 +4,6 @@
 // other agent of the machine out of the file meanwhile.
 #include "service/instance.h"
 
-#include <unistd.h>
 #include <wx/log.h>
 
 #include <algorithm>
@@ -115,7 +114,7 @@ bool ReadForUpdate(InstanceMap& instances, Milliseconds lockWait, const char* wh
 // Returns this agent's record.
 INSTANCE OwnInstance(unsigned short port, unsigned short sslport) {
     INSTANCE record{};
-    record.pid = static_cast<uint32_t>(::getpid());
+    record.pid = static_cast<uint32_t>(wtcOwnPid());
     record.sid = getSidFromPid(record.pid);
     record.port = port;
     record.sslport = sslport;

@@ -34,8 +34,6 @@ static_assert(sizeof kInstanceVersion - 1 == sizeof INSTANCE::version,
 inline constexpr char kInstanceLockName[] = "Quorix_Instances";
 // File name of the instance file inside the instance folder.
 inline constexpr char kInstanceFileName[] = "nstncs";
-// Folder of the instance file unless wtcSetInstanceFolder chose another.
-inline constexpr char kDefaultInstanceFolder[] = "/var/tmp/Quorix";
 // How long an operation waits for the instance lock before giving up. The
 // lock is normally held for one read or write of a small file.
 inline constexpr std::chrono::milliseconds kInstanceLockWait{2000};
@@ -48,7 +46,9 @@ enum class InstanceLoad {
 };
 
 // Points the instance file and its lock at another folder (tests use a
-// temporary one); an empty text restores the default.
+// temporary one); an empty text restores the default ("/var/tmp/Quorix" on
+// Linux, "Quorix" in the machine's shared application data on Windows).
+// Folder names are UTF-8.
 void wtcSetInstanceFolder(const std::string& folder);
 // Returns the folder of the instance file and its lock.
 std::string wtcGetInstanceFolder();

@@ -1,7 +1,3 @@
-#include <sys/stat.h>
-#include <wx/log.h>
-
-#include <cerrno>
 #include <mutex>
 
 #include "service/instance.h"
@@ -19,14 +15,11 @@ void wtcSetInstanceFolder(const std::string& folder) {
 
 std::string wtcGetInstanceFolder() {
     std::lock_guard<std::mutex> guard(sFolderLock);
-    return sFolder.empty() ? std::string(kDefaultInstanceFolder) : sFolder;
+    return sFolder.empty() ? _wtcDefaultInstanceFolder() : sFolder;
 }
 
 std::string _wtcInstancePath(const std::string& fileName) {
     const std::string folder = wtcGetInstanceFolder();
-    // Every agent of the machine shares the folder: whoever comes first makes it.
-    if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
-        wxLogDebug("Errore %d durante la creazione della cartella delle istanze", errno);
-    }
+    _wtcMakeInstanceFolder(folder);
     return folder + "/" + fileName;
 }

@@ -1,12 +1,15 @@
-// The machine-wide instance lock: an exclusive flock on a lock file in the
-// instance folder. The kernel drops the lock when its holder dies, and the
-// file is never removed, so an agent waiting on it always waits on the same
-// lock as the holder. Every user of the machine can open the file, so any
-// process may hold the lock for as long as it likes: taking it is always
+// The machine-wide instance lock. nix-mutex.cpp: an exclusive flock on a
+// lock file in the instance folder; the kernel drops the lock when its
+// holder dies, and the file is never removed, so an agent waiting on it
+// always waits on the same lock as the holder. win-mutex.cpp: the named
+// mutex "Global\\<name>" (with the instance folder in the name when tests
+// chose their own folder); a holder's death abandons it to the next waiter.
+// Any process may hold the lock for as long as it likes: taking it is always
 // bounded in time, and whoever cannot have it must give up.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 class Mutex {
@@ -28,6 +31,6 @@ class Mutex {
 
   private:
     std::string name_;
-    int fd_ = -1;
+    intptr_t handle_ = -1;  // descriptor or mutex handle
     bool locked_ = false;
 };

@@ -12,8 +12,15 @@
 #include "service/instance.h"
 
 // Returns the path of a file in the instance folder, creating the folder
-// (0777 less the umask) when it is missing.
+// when it is missing.
 std::string _wtcInstancePath(const std::string& fileName);
+
+// The platform's part of the instance file (nix-instance_file.cpp,
+// win-instance_file.cpp): the default folder; making the folder when it is
+// missing, open to every user of the machine (failures logged at debug
+// level: opening the file then reports them).
+std::string _wtcDefaultInstanceFolder();
+void _wtcMakeInstanceFolder(const std::string& folder);
 
 // The inodes of the sockets whose local end is 127.x.x.x:hostPort (host byte
 // order), in the order of one kernel socket table: the text of /proc/net/tcp

@@ -7,13 +7,13 @@
 
 #include <algorithm>
 
+#include "ui/settings_file.h"
 #include "util/protocol_words.h"
 
 namespace ui {
 
 namespace {
 
-const char kPairingsKey[] = "Huxj88hA";
 // Beside the pairing list (whose format stays as it is): the origins each
 // pairing was granted to, as "id=origin,origin;" with every part
 // percent-encoded.
@@ -51,8 +51,7 @@ Settings::~Settings() = default;
 void Settings::Read(const wxString& localFile, const wxString& globalFile) {
     std::lock_guard<std::mutex> guard(mutex_);
     if (!store_) {
-        store_ = std::make_unique<wxFileConfig>("Quorix", "Vantrel", localFile, globalFile,
-                                                wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE);
+        store_ = OpenSettingsStore(localFile, globalFile);
     }
     wxFileConfig& store = *store_;
     logLevel_ = static_cast<unsigned long>(store.ReadLong("LogLevel", 1));

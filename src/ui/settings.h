@@ -25,9 +25,8 @@ class Settings : public wtc::PairingStore {
     Settings(const Settings&) = delete;
     Settings& operator=(const Settings&) = delete;
 
-    // Opens the store (application "Quorix", vendor "Vantrel", the per-user
-    // file in HOME and the read-only system-wide file) and loads every value.
-    // Explicit file names are for tests.
+    // Opens the store (the platform's files, see settings_file.h) and loads
+    // every value. Explicit file names are for tests.
     void Read(const wxString& localFile = wxString(), const wxString& globalFile = wxString());
     // Writes the values back and flushes the store. False on failure.
     bool Write();

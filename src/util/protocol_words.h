@@ -4,8 +4,14 @@
 
 namespace wtc {
 
-inline constexpr char kVersion[] = "20180300";
-inline constexpr char kPlatform[] = "LINUX";
+// What tells the builds apart, each build's own (nix-build_words.cpp,
+// win-build_words.cpp): the version ("20180300" / "20180701": the greeting,
+// the user agent, the instance record), the greeting's platform word
+// ("LINUX" / "WIN") and whether the restart and stop requests of other
+// agents are served (the Windows program has no such endpoints).
+extern const char kVersion[9];
+extern const char kPlatform[];
+extern const bool kControlRequestsServed;
 
 // HTTP paths.
 inline constexpr char kDiscoveryPath[] = "/discovery";

@@ -6,7 +6,8 @@
 
 // Reads request identifier and family, calls the family's handler from the
 // table and appends request identifier, 4-byte length and answer block to the
-// writer. False (nothing appended) for a short frame, an unknown family or no
-// answer.
+// writer. False (nothing appended) for a short frame; an unknown family or no
+// answer get the platform's answer for them (unanswered_frame.h), and false
+// where that is none.
 bool wtcParseMessage(const wtc::FamilyTable& families, Worker* worker, util::BufferReader& reader,
                      util::BufferWriter& writer);

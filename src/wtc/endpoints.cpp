@@ -74,7 +74,7 @@ bool Agent::OnRequest(http::Connection* connection, http::Request* request) {
     wxString body;
     wxString contentType;
 
-    if (uri == wtc::kRestartPath || uri == wtc::kStopPath) {
+    if (wtc::kControlRequestsServed && (uri == wtc::kRestartPath || uri == wtc::kStopPath)) {
         if (request->GetHeaders()[wtc::kControlHeader] == "1") {
             RequestExit();
             body = "ok";

@@ -1,8 +1,6 @@
 // Writing INI values: where a new entry goes, how a replaced value keeps the
 // rest of its line and of the file, and which names and values are refused.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,7 +11,7 @@
 #include <vector>
 
 #include "portability/ini_file.h"
-#include "portability/ini_store.h"
+#include "portability/ini_io.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
 
@@ -171,9 +169,20 @@ TEST(IniWriteTest, RefusesWhatCouldNotBeReadBack) {
     EXPECT_FALSE(WritePrivateProfileStringA("S", "k", "v", dir.File("no/such/folder.ini").c_str()));
 }
 
-int FailingTruncate(int, off_t) {
-    return -1;
-}
+// The file as the store sees it, with a truncation that may fail.
+class TruncationSwitch : public portability::IniFileAccess {
+  public:
+    TruncationSwitch(portability::IniFile& file, bool truncates)
+        : file_(file), truncates_(truncates) {}
+    bool WriteAt(const char* data, std::size_t length, std::size_t at) override {
+        return file_.WriteAt(data, length, at);
+    }
+    bool Truncate(std::size_t length) override { return truncates_ && file_.Truncate(length); }
+
+  private:
+    portability::IniFile& file_;
+    bool truncates_;
+};
 
 TEST(IniWriteTest, StaleEndBecomesABlankLineWhenTruncationFails) {
     struct Case {
@@ -192,11 +201,12 @@ TEST(IniWriteTest, StaleEndBecomesABlankLineWhenTruncationFails) {
         for (bool truncates : {true, false}) {
             SCOPED_TRACE(std::string(c.what) + (truncates ? ", truncated" : ", filled"));
             const std::string path = dir.Write("store.ini", c.before);
-            const int fd = ::open(path.c_str(), O_RDWR);
-            ASSERT_GE(fd, 0);
-            EXPECT_TRUE(portability::StoreIniTail(fd, 4, c.tail, c.before.size(),
-                                                  truncates ? ::ftruncate : FailingTruncate));
-            ::close(fd);
+            {
+                portability::IniFile file;
+                ASSERT_TRUE(file.Open(path.c_str(), true)) << file.ErrorText();
+                TruncationSwitch access(file, truncates);
+                EXPECT_TRUE(portability::StoreIniTail(access, 4, c.tail, c.before.size()));
+            }
             const std::string shrunk = "[S]\n" + c.tail;
             EXPECT_EQ(testing_support::ReadWholeFile(path),
                       truncates

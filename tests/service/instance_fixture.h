@@ -14,13 +14,12 @@
 #include "service/instance.h"
 #include "service/ports.h"
 #include "support/files.h"
+#include "support/temp_dir.h"
 
 class InstanceFolderTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/quorix-instances-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        folder_ = pattern;
+        folder_ = temp_.Path();
         wtcSetInstanceFolder(folder_);
         savedPort_ = g_port;
         savedSslPort_ = g_sslport;
@@ -29,7 +28,6 @@ class InstanceFolderTest : public ::testing::Test {
         wtcSetInstanceFolder("");
         g_port = savedPort_;
         g_sslport = savedSslPort_;
-        std::filesystem::remove_all(folder_);
     }
 
     std::string FilePath() const { return folder_ + "/" + kInstanceFileName; }
@@ -59,6 +57,7 @@ class InstanceFolderTest : public ::testing::Test {
         return std::string(reinterpret_cast<const char*>(&record), sizeof record);
     }
 
+    testing_support::TempDir temp_;
     std::string folder_;
     unsigned short savedPort_ = 0;
     unsigned short savedSslPort_ = 0;

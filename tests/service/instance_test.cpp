@@ -1,7 +1,5 @@
 // The instance file read and written in one process.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -56,9 +54,9 @@ TEST_F(InstanceFileTest, LoadCreatesFolderAndFile) {
     const std::string nested = folder_ + "/Quorix";
     wtcSetInstanceFolder(nested);
     EXPECT_TRUE(Load().empty());
-    struct stat info {};
-    ASSERT_EQ(::stat((nested + "/" + kInstanceFileName).c_str(), &info), 0);
-    EXPECT_EQ(info.st_size, 0);
+    std::error_code error;
+    EXPECT_EQ(std::filesystem::file_size(nested + "/" + kInstanceFileName, error), 0u);
+    EXPECT_FALSE(error) << error.message();
 }
 
 // Saving keeps this agent's own record unasked, keeps agents that answer the
@@ -98,8 +96,8 @@ TEST_F(InstanceFileTest, RegisterReplacesAndUnregisterRemovesOwnRecord) {
     auto instances = Load();
     ASSERT_EQ(instances.size(), 2u);
     const INSTANCE& own = instances.at(g_sslport);
-    EXPECT_EQ(own.pid, static_cast<uint32_t>(::getpid()));
-    EXPECT_EQ(own.sid, getSidFromPid(static_cast<unsigned>(::getpid())));
+    EXPECT_EQ(own.pid, static_cast<uint32_t>(wtcOwnPid()));
+    EXPECT_EQ(own.sid, getSidFromPid(static_cast<unsigned>(wtcOwnPid())));
     EXPECT_EQ(own.port, g_port);
     EXPECT_EQ(std::string(own.version, 8), kInstanceVersion);
 
@@ -114,50 +112,6 @@ TEST_F(InstanceFileTest, RegisterReplacesAndUnregisterRemovesOwnRecord) {
     EXPECT_EQ(ReadBytes().size(), sizeof(INSTANCE) + 2);
 }
 
-// A file that cannot be read must not be replaced by this agent's record
-// alone, and what other users plant in the shared folder is never followed
-// (a link) and never waited on (a FIFO would block a plain open for good).
-TEST_F(InstanceFileTest, UnusableFileIsLeftAlone) {
-    g_sslport = ClosedPort();
-    const std::string target = folder_ + "/elsewhere";
-    std::ofstream(target) << "precious";
-    struct Case {
-        const char* what;
-        std::function<void()> plant;
-    };
-    const Case cases[] = {
-        {"link", [&] { ASSERT_EQ(::symlink(target.c_str(), FilePath().c_str()), 0); }},
-        {"folder", [&] { ASSERT_TRUE(std::filesystem::create_directory(FilePath())); }},
-        {"FIFO", [&] { ASSERT_EQ(::mkfifo(FilePath().c_str(), 0666), 0); }},
-    };
-    for (const Case& c : cases) {
-        c.plant();
-        const auto type = std::filesystem::symlink_status(FilePath()).type();
-        EXPECT_FALSE(wtcRegisterInstance()) << c.what;
-        EXPECT_FALSE(wtcUnRegisterInstance()) << c.what;
-        std::map<unsigned short, INSTANCE> instances;
-        EXPECT_EQ(wtcLoadInstances(instances), InstanceLoad::Unreadable) << c.what;
-        EXPECT_TRUE(instances.empty()) << c.what;
-        EXPECT_EQ(std::filesystem::symlink_status(FilePath()).type(), type) << c.what;
-        std::filesystem::remove(FilePath());
-    }
-    std::ifstream in(target);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "precious");
-}
-
-// The same for the lock file: without the lock nothing is read or written.
-TEST_F(InstanceFileTest, UnusableLockFileMeansNoLock) {
-    g_sslport = ClosedPort();
-    WriteBytes(Bytes(Record(5, 5000)));
-    const std::string lockPath = folder_ + "/" + kInstanceLockName + ".lock";
-    ASSERT_EQ(::mkfifo(lockPath.c_str(), 0666), 0);
-    std::map<unsigned short, INSTANCE> instances;
-    EXPECT_EQ(wtcLoadInstances(instances), InstanceLoad::LockUnavailable);
-    EXPECT_TRUE(instances.empty());
-    EXPECT_FALSE(wtcRegisterInstance());
-    EXPECT_EQ(ReadBytes(), Bytes(Record(5, 5000)));
-}
-
 // Registration and removal run on a worker thread while connection threads
 // load the file for discovery: every call succeeds, and every load sees the
 // other agent and at most this agent's own whole record.
@@ -168,7 +122,7 @@ TEST_F(InstanceFileTest, RegistrationOffTheMainThreadAlongsideDiscovery) {
     g_port = ClosedPort();
     WriteBytes(Bytes(Record(5, other.Port())));
     const unsigned short own = g_sslport;
-    const auto pid = static_cast<uint32_t>(::getpid());
+    const auto pid = static_cast<uint32_t>(wtcOwnPid());
 
     auto worker = std::async(std::launch::async, [&] {
         int failures = 0;

@@ -1,13 +1,8 @@
 #include "pong_server.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <openssl/evp.h>
+#include <openssl/ssl.h>
 #include <openssl/x509.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <stdexcept>
 
@@ -43,7 +38,8 @@ SSL_CTX* MakeContext() {
 }
 
 int ListenLoopback(unsigned short* port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    portability::StartSockets();
+    const int fd = portability::OpenStreamSocket(false);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -61,7 +57,7 @@ int ListenLoopback(unsigned short* port) {
 
 unsigned short ClosedPort() {
     unsigned short port = 0;
-    ::close(ListenLoopback(&port));
+    portability::CloseSocket(ListenLoopback(&port));
     return port;
 }
 
@@ -70,19 +66,19 @@ PongServer::PongServer(std::string body, Mode mode) : body_(std::move(body)), mo
         ctx_ = MakeContext();
     }
     listen_ = ListenLoopback(&port_);
-    if (::pipe2(wake_, O_CLOEXEC) != 0) {
-        throw std::runtime_error("pipe");
+    if (!wake_.Open()) {
+        throw std::runtime_error("wake signal");
     }
     thread_ = std::thread([this] { Run(); });
 }
 
 PongServer::~PongServer() {
-    ::close(wake_[1]);
+    wake_.Signal();
     thread_.join();
-    ::close(wake_[0]);
-    ::close(listen_);
+    wake_.Close();
+    portability::CloseSocket(listen_);
     for (int fd : held_) {
-        ::close(fd);
+        portability::CloseSocket(fd);
     }
     SSL_CTX_free(ctx_);
 }
@@ -100,14 +96,17 @@ bool PongServer::WaitForConnection() {
 
 void PongServer::Run() {
     for (;;) {
-        pollfd fds[2] = {{listen_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
+        portability::SocketPoll fds[2] = {{listen_, POLLIN, 0}, {wake_.Watch(), POLLIN, 0}};
+        if (portability::PollSockets(fds, 2, -1) < 0) {
             continue;
         }
         if (fds[1].revents != 0) {
-            return;  // the write end closed: stop
+            return;  // signalled: stop
         }
-        const int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fds[0].revents == 0) {
+            continue;
+        }
+        const int fd = portability::AcceptSocket(listen_, nullptr);
         if (fd < 0) {
             continue;
         }
@@ -121,11 +120,10 @@ void PongServer::Run() {
             continue;
         }
         // A client that stalls must not wedge the listener for ever.
-        timeval timeout{5, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+        portability::SetReceiveTimeout(fd, 5000);
+        portability::SetSendTimeout(fd, 5000);
         Serve(fd);
-        ::close(fd);
+        portability::CloseSocket(fd);
     }
 }
 
@@ -141,13 +139,14 @@ void PongServer::Serve(int fd) {
     }
     auto receive = [&](char* data, int size) {
         return ssl != nullptr ? SSL_read(ssl, data, size)
-                              : static_cast<int>(::recv(fd, data, static_cast<size_t>(size), 0));
+                              : static_cast<int>(
+                                    portability::ReceiveSome(fd, data, static_cast<size_t>(size)));
     };
     auto send = [&](const std::string& data) {
         if (ssl != nullptr) {
             SSL_write(ssl, data.data(), static_cast<int>(data.size()));
         } else {
-            ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+            portability::SendSome(fd, data.data(), data.size());
         }
     };
 

@@ -2,13 +2,17 @@
 // every request with a fixed body and remembers the request heads.
 #pragma once
 
-#include <openssl/ssl.h>
-
 #include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "portability/socket_ops.h"
+
+// OpenSSL comes after the system's socket headers (pong_server.cpp): on
+// Windows those define names that OpenSSL then takes back.
+struct ssl_ctx_st;
 
 class PongServer {
   public:
@@ -39,9 +43,9 @@ class PongServer {
 
     std::string body_;
     Mode mode_;
-    SSL_CTX* ctx_ = nullptr;
+    ssl_ctx_st* ctx_ = nullptr;
     int listen_ = -1;
-    int wake_[2] = {-1, -1};
+    portability::WakeSignal wake_;  // signalled to stop the thread
     unsigned short port_ = 0;
     std::vector<int> held_;  // connections kept open in Silent mode
     std::mutex lock_;

@@ -3,11 +3,19 @@
 #include <gtest/gtest.h>
 #include <wx/log.h>
 
+#include <string>
+
 #include "support/files.h"
 #include "support/temp_dir.h"
 #include "ui/settings.h"
+#include "ui/settings_file.h"
 
 namespace {
+
+// "<pairing list key>=<value>": the key is the platform's.
+std::string List(const std::string& value) {
+    return std::string(ui::kPairingsKey) + "=" + value;
+}
 
 class SettingsTest : public ::testing::Test {
   protected:
@@ -22,9 +30,13 @@ class SettingsTest : public ::testing::Test {
         settings.Read(wxString::FromUTF8(dir.File("local")),
                       wxString::FromUTF8(dir.File("global")));
     }
+    // The file as written, line ends read as "\n" (the Windows build ends
+    // its lines with "\r\n").
     std::string Saved() {
         EXPECT_TRUE(settings.Write());
-        return testing_support::ReadWholeFile(dir.File("local"));
+        std::string text = testing_support::ReadWholeFile(dir.File("local"));
+        std::erase(text, '\r');
+        return text;
     }
     std::vector<wxString> Ids() {
         std::vector<wxString> ids;
@@ -46,9 +58,8 @@ TEST_F(SettingsTest, NoFileGivesTheDefaultsAndWritesTheKeysButNoPorts) {
     EXPECT_TRUE(settings.Pairings().empty());
     EXPECT_FALSE(settings.AllowMultiPairing());
     EXPECT_FALSE(settings.UnsafeOffered());
-    EXPECT_EQ(Saved(),
-              "LogLevel=1\nLogOnFile=0\nLogFileName=\nwVvHW8c8=\nHuxj88hA=\ngkA3vL8d=0\n"
-              "PairingOrigins=\n");
+    EXPECT_EQ(Saved(), "LogLevel=1\nLogOnFile=0\nLogFileName=\nwVvHW8c8=\n" + List("") +
+                           "\ngkA3vL8d=0\nPairingOrigins=\n");
 }
 
 TEST_F(SettingsTest, TheLegacyClientCertificateKeyMovesToItsNewName) {
@@ -65,21 +76,21 @@ TEST_F(SettingsTest, PairingListRules) {
         std::vector<wxString> ids;
         const char* written;
     } cases[] = {
-        {"a;b;a;", {"a", "b"}, "Huxj88hA=a;b;\n"},
-        {";a", {"", "a"}, "Huxj88hA=;a;\n"},
-        {"a", {"a"}, "Huxj88hA=a;\n"},
-        {"A;a;", {"A", "a"}, "Huxj88hA=A;a;\n"},
-        {"", {}, "Huxj88hA=\n"},
+        {"a;b;a;", {"a", "b"}, "a;b;\n"},
+        {";a", {"", "a"}, ";a;\n"},
+        {"a", {"a"}, "a;\n"},
+        {"A;a;", {"A", "a"}, "A;a;\n"},
+        {"", {}, "\n"},
     };
     for (const Case& c : cases) {
-        Load(std::string("Huxj88hA=") + c.stored + "\n");
+        Load(List(c.stored) + "\n");
         EXPECT_EQ(Ids(), c.ids) << c.stored;
-        EXPECT_NE(Saved().find(c.written), std::string::npos) << c.stored;
+        EXPECT_NE(Saved().find(List(c.written)), std::string::npos) << c.stored;
     }
 }
 
 TEST_F(SettingsTest, OriginsAreKeptBesideThePairingsAndSurviveAReload) {
-    Load("Huxj88hA=srv-1;srv-2;\ngkA3vL8d=1\n");
+    Load(List("srv-1;srv-2;\ngkA3vL8d=1\n"));
     EXPECT_TRUE(settings.AllowMultiPairing());
     const wxString odd = "https://a.example:8443/x;y=z,w%";
     settings.AddPairing("srv-1", "https://erp.example.com");
@@ -87,7 +98,7 @@ TEST_F(SettingsTest, OriginsAreKeptBesideThePairingsAndSurviveAReload) {
     settings.AddPairing("srv-3", "http://localhost:3000");
     settings.AddPairing("srv-2", "https://first.example");
     const std::string saved = Saved();
-    EXPECT_NE(saved.find("Huxj88hA=srv-1;srv-2;srv-3;\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find(List("srv-1;srv-2;srv-3;\n")), std::string::npos) << saved;
 
     Load("");  // the file written above
     const std::vector<ui::Pairing> pairings = settings.Pairings();

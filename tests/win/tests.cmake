@@ -12,30 +12,40 @@ target_include_directories(quorix_win_test_support PUBLIC ${CMAKE_CURRENT_SOURCE
 quorix_headless(quorix_win_test_support)
 target_link_libraries(quorix_win_test_support PUBLIC GTest::gtest)
 
+# Temporary folders, whole-file reads and the log capture.
+set(support ${CMAKE_CURRENT_SOURCE_DIR}/support)
+add_library(quorix_win_file_test_support STATIC ${support}/temp_dir.cpp ${support}/files.cpp
+  ${support}/log_capture.cpp)
+quorix_headless(quorix_win_file_test_support)
+target_link_libraries(quorix_win_file_test_support PUBLIC quorix_win_test_support)
+
 # The shared helpers of the tests that talk over sockets (clients, test
 # certificates, scripted connections); the ones that start processes or read
 # /proc stay Linux-only.
-set(support ${CMAKE_CURRENT_SOURCE_DIR}/support)
 add_library(quorix_win_net_test_support STATIC ${support}/test_client.cpp ${support}/tls_probe.cpp
-  ${support}/test_certificate.cpp ${support}/temp_dir.cpp ${support}/files.cpp
-  ${support}/connection_script.cpp ${support}/memory_channel.cpp ${support}/log_capture.cpp)
+  ${support}/test_certificate.cpp ${support}/connection_script.cpp ${support}/memory_channel.cpp)
 quorix_headless(quorix_win_net_test_support)
-target_link_libraries(quorix_win_net_test_support PUBLIC quorix_win_test_support quorix_http)
+target_link_libraries(quorix_win_net_test_support PUBLIC quorix_win_file_test_support quorix_http)
 
-#   quorix_win_test_binary(<name> [NETWORK] [EXCLUDE <regex>] LIBS <libraries...> [SKIP <tests...>])
-# builds tests/<name>/*.cpp (less the Linux-only files) into <name>_tests.exe;
+#   quorix_win_test_binary(<name> [NETWORK] [EXCLUDE <regex>] [FILES <sources...>]
+#                          LIBS <libraries...> [SKIP <tests...>])
+# builds tests/<name>/*.cpp (less the Linux-only files), or the FILES given,
+# into <name>_tests.exe;
 # SKIP names the cases that test what only the Linux build does so far.
 # NETWORK adds the socket helpers and starts Winsock and the TLS and transfer
 # libraries before the first test.
 function(quorix_win_test_binary name)
-  cmake_parse_arguments(arg "NETWORK" "EXCLUDE" "LIBS;SKIP" ${ARGN})
+  cmake_parse_arguments(arg "NETWORK" "EXCLUDE" "LIBS;SKIP;FILES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
+  if(arg_FILES)
+    set(sources ${arg_FILES})
+  endif()
   if(arg_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX "${arg_EXCLUDE}")
   endif()
   add_executable(${name}_tests ${sources})
   quorix_headless(${name}_tests)
-  target_link_libraries(${name}_tests PRIVATE quorix_win_test_support ${arg_LIBS})
+  target_link_libraries(${name}_tests PRIVATE quorix_win_file_test_support ${arg_LIBS})
   if(arg_NETWORK)
     target_sources(${name}_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/network_setup.cpp)
     target_link_libraries(${name}_tests PRIVATE quorix_win_net_test_support)
@@ -70,4 +80,28 @@ quorix_win_test_binary(json LIBS quorix_json)
 quorix_win_test_binary(http NETWORK
   EXCLUDE "/(server_limits|server_file|server_peer|socket_channel|ws_interop|response)_test\\.cpp$"
   LIBS quorix_http
-  SKIP "PlainAndTls/HttpTest.KillingTheListeningSocketReportsOneServerError/*")
+  SKIP "PlainAndTls/HttpTest.KillingTheListeningSocketReportsOneServerError/*"
+       # HTML error pages are the Linux build's; server_style_test.cpp checks
+       # the Windows program's plain-text bodies.
+       "PlainAndTls/HttpTest.OversizedHeadsGetThe400PageAndTheConnectionEnds/*"
+       "PlainAndTls/HttpTest.The404PageNamesMethodAndUri/*")
+# The INI reader and writer (the Windows program's settings file is one).
+# The process helpers under Windows names are the system's own there.
+quorix_win_test_binary(portability EXCLUDE "/platform_test\\.cpp$" LIBS quorix_portability)
+# Settings, command line and message texts of the application shell.
+# Auto-start on Windows is the registry's, not a file; the cross-thread
+# calls' test needs the agent core's desk, which is not built for Windows yet.
+quorix_win_test_binary(ui EXCLUDE "/(autostart|async_call)_test\\.cpp$" LIBS quorix_ui_core)
+target_sources(ui_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/settings_file_test.cpp)
+# The instance file and its lock (a named mutex here), the liveness ping and
+# the stop and restart requests. Left out: the tests that start agent
+# processes by fork, read /proc's socket tables and sessions, or plant links
+# and FIFOs in the shared folder.
+quorix_win_test_binary(service NETWORK
+  EXCLUDE "/(agent_child_test|agent_process|instance_lock_test|instance_process_test|instance_planted_test|session_test)\\.cpp$"
+  LIBS quorix_service)
+target_sources(http_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/server_style_test.cpp)
+# The Windows launcher (CreateProcess, the command interpreter, the shell)
+# and the lock that keeps one agent per session.
+quorix_win_test_binary(win_os FILES ${CMAKE_CURRENT_LIST_DIR}/win_os_test.cpp LIBS quorix_win)
+target_sources(http_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/proxy_test.cpp)

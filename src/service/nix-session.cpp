@@ -245,3 +245,7 @@ unsigned getSidFromPid(unsigned pid) {
     wxLogDebug("\tgetSidFromPid, trovata sessionid: %u", sid);
     return sid;
 }
+
+unsigned wtcOwnPid() {
+    return static_cast<unsigned>(::getpid());
+}

@@ -45,8 +45,8 @@ int OpenLockFile(const std::string& path) {
 
 Mutex::Mutex(const std::string& name, std::chrono::milliseconds wait) : name_(name) {
     wxLogDebug("Mutex::Mutex - ingresso, name: '%s'", name_);
-    fd_ = OpenLockFile(_wtcInstancePath(name_ + ".lock"));
-    if (fd_ < 0) {
+    handle_ = OpenLockFile(_wtcInstancePath(name_ + ".lock"));
+    if (handle_ < 0) {
         wxLogDebug("Mutex::Mutex - Errore %d in open", errno);
         return;
     }
@@ -54,7 +54,7 @@ Mutex::Mutex(const std::string& name, std::chrono::milliseconds wait) : name_(na
     const auto deadline = std::chrono::steady_clock::now() + wait;
     std::chrono::milliseconds pause = kFirstPause;
     for (;;) {
-        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+        if (::flock(static_cast<int>(handle_), LOCK_EX | LOCK_NB) == 0) {
             break;
         }
         if (errno == EINTR) {
@@ -75,17 +75,17 @@ Mutex::Mutex(const std::string& name, std::chrono::milliseconds wait) : name_(na
         pause = std::min(pause * 2, kLongestPause);
     }
     locked_ = true;
-    wxLogDebug("Mutex::Mutex - uscita, fd: %d", fd_);
+    wxLogDebug("Mutex::Mutex - uscita, fd: %d", static_cast<int>(handle_));
 }
 
 Mutex::~Mutex() {
-    wxLogDebug("Mutex::~Mutex - ingresso, fd: %d", fd_);
+    wxLogDebug("Mutex::~Mutex - ingresso, fd: %d", static_cast<int>(handle_));
     // The lock file stays: removing it would let a newcomer lock a fresh file
     // while an agent still waits on the old one.
-    if (locked_ && ::flock(fd_, LOCK_UN) != 0) {
+    if (locked_ && ::flock(static_cast<int>(handle_), LOCK_UN) != 0) {
         wxLogDebug("Mutex::~Mutex - Errore %d in flock", errno);
     }
-    if (fd_ >= 0 && ::close(fd_) != 0) {
+    if (handle_ >= 0 && ::close(static_cast<int>(handle_)) != 0) {
         wxLogDebug("Mutex::~Mutex - Errore %d in close", errno);
     }
     wxLogDebug("Mutex::~Mutex - uscita");

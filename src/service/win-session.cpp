@@ -1,0 +1,58 @@
+// The owner of a loopback connection from the system's extended TCP table,
+// and a process's terminal-services session.
+// winsock2.h before windows.h, both before the headers that build on them.
+#include <winsock2.h>
+// (kept apart so that include sorting leaves the order)
+#include <windows.h>
+// (kept apart so that include sorting leaves the order)
+#include <iphlpapi.h>
+#include <ws2tcpip.h>
+#include <wx/log.h>
+
+#include <vector>
+
+#include "service/session.h"
+
+unsigned getPidFromPort(unsigned short port) {
+    wxLogDebug("GetPidFromPort - localPort: %u", static_cast<unsigned>(ntohs(port)));
+    // The table grows between the size query and the read: ask again.
+    std::vector<unsigned char> table;
+    DWORD size = 0;
+    DWORD result = ERROR_INSUFFICIENT_BUFFER;
+    for (int attempt = 0; attempt < 4 && result == ERROR_INSUFFICIENT_BUFFER; ++attempt) {
+        table.resize(size);
+        result = GetExtendedTcpTable(table.empty() ? nullptr : table.data(), &size, FALSE, AF_INET,
+                                     TCP_TABLE_OWNER_PID_ALL, 0);
+    }
+    if (result != NO_ERROR) {
+        wxLogError("GetPidFromPort - GetExtendedTcpTable fallita: %lu", result);
+        return kNoId;
+    }
+    const auto* rows = reinterpret_cast<const MIB_TCPTABLE_OWNER_PID*>(table.data());
+    for (DWORD i = 0; i < rows->dwNumEntries; ++i) {
+        const MIB_TCPROW_OWNER_PID& row = rows->table[i];
+        // Both in network byte order; the port in the low 16 bits.
+        const auto* local = reinterpret_cast<const unsigned char*>(&row.dwLocalAddr);
+        if (local[0] == 127 && static_cast<unsigned short>(row.dwLocalPort) == port &&
+            row.dwOwningPid != 0) {
+            wxLogDebug("GetPidFromPort - rilevato PID %lu", row.dwOwningPid);
+            return row.dwOwningPid;
+        }
+    }
+    // Not found, or found without an owner (pid 0: the system does not say).
+    return kNoId;
+}
+
+unsigned getSidFromPid(unsigned pid) {
+    wxLogDebug("getSidFromPid, pid: %u", pid);
+    DWORD session = 0;
+    if (!ProcessIdToSessionId(pid, &session)) {
+        wxLogError("\tgetSidFromPid, errore %lu", GetLastError());
+        return kNoId;
+    }
+    return session;
+}
+
+unsigned wtcOwnPid() {
+    return GetCurrentProcessId();
+}
