@@ -194,6 +194,11 @@ void Settings::AddPairing(const wxString& id, const wxString& origin) {
     }
 }
 
+void Settings::Revoke(const wxString& id, const wxString& origin, wtc::Capability capability) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    wtc::RevokeIn(pairings_, id, origin, capability);
+}
+
 void Settings::ClearPairings() {
     std::lock_guard<std::mutex> guard(mutex_);
     pairings_.clear();

@@ -49,6 +49,7 @@ class Settings : public wtc::PairingStore {
     // Adds the pairing, or grants one more origin to the stored one.
     void AddPairing(const wxString& id, const wxString& origin) override;
     bool Save() override { return Write(); }
+    void Revoke(const wxString& id, const wxString& origin, wtc::Capability capability) override;
     void ClearPairings();
 
     bool AllowMultiPairing() const override;

@@ -27,6 +27,11 @@ void MemoryPairingStore::AddPairing(const wxString& id, const wxString& origin) 
     pairings_.push_back(pairing);
 }
 
+void MemoryPairingStore::Revoke(const wxString& id, const wxString& origin, Capability capability) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    RevokeIn(pairings_, id, origin, capability);
+}
+
 bool MemoryPairingStore::AllowMultiPairing() const {
     std::lock_guard<std::mutex> guard(mutex_);
     return allowMulti_;

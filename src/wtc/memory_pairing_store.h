@@ -11,6 +11,7 @@ class MemoryPairingStore : public PairingStore {
   public:
     std::vector<Pairing> Pairings() const override;
     void AddPairing(const wxString& id, const wxString& origin) override;
+    void Revoke(const wxString& id, const wxString& origin, Capability capability) override;
     bool AllowMultiPairing() const override;
     bool Save() override;
 
