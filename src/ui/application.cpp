@@ -28,6 +28,7 @@
 #include "ui/shell/images.h"
 #include "ui/shell/main_frame.h"
 #include "ui/shell/message_dialog.h"
+#include "ui/shell/print_dialog_answer.h"
 #include "ui/shell/task_bar_icon.h"
 #include "wtc/agent.h"
 
@@ -255,6 +256,12 @@ void Application::CheckExit() {
     if (activeDialog_ != nullptr) {
         activeDialog_->EndModal(wxID_CANCEL);
         return;  // the next tick finds the dialog gone
+    }
+    if (printing_) {
+        // The print dialog runs in the toolkit's own loop: it is cancelled
+        // (once it shows), and the print call returns before the program ends.
+        CancelOpenPrintDialog();
+        return;
     }
     exiting_ = true;
     exitTimer_->Stop();

@@ -84,6 +84,8 @@ class Application : public wxApp {
     std::unique_ptr<TaskBarIcon> taskBarIcon_;  // once listening has started
     wxDialog* activeDialog_ = nullptr;
     long activeCallId_ = 0;
+    // While a screen print runs its dialog (in the toolkit's nested loop).
+    bool printing_ = false;
     std::unique_ptr<wxTimer> exitTimer_;
     bool exiting_ = false;
     // Tests of the real program answer its print dialog through this file

@@ -5,6 +5,7 @@
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/image.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/print.h>
 
@@ -183,7 +184,10 @@ void Application::OnEvtPrintImage(wxThreadEvent& event) {
         PrintDialogAnswer answer(printDialogAnswer_);
         wxPrinter printer;
         ImagePrintout printout(path);
-        if (printer.Print(mainFrame_, &printout, true)) {
+        printing_ = true;
+        const bool printed = printer.Print(mainFrame_, &printout, true);
+        printing_ = false;
+        if (printed) {
             result = 1;
         } else if (wxPrinter::GetLastError() == wxPRINTER_ERROR) {
             failure = wxString::Format("Errore '%d' durante la stampa",
@@ -192,7 +196,12 @@ void Application::OnEvtPrintImage(wxThreadEvent& event) {
             failure = "Operazione annullata dall'utente";
         }
     }
-    wxRemoveFile(path);
+    {
+        // The caller removes the file itself when it stops waiting (the
+        // program is ending): not finding it here is no error to show.
+        wxLogNull quiet;
+        wxRemoveFile(path);
+    }
     desk_->Calls().Finish(event.GetExtraLong(), result, failure);
 }
 

@@ -5,6 +5,7 @@
 // the program is given, and the page gets the cancellation text, or the page
 // lands in a queue of the private print scheduler.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,14 +90,18 @@ class PrintScreen : public ::testing::Test {
         return files;
     }
 
-    // Sends the screenshot, checks the file the agent keeps while its dialog
-    // is open, gives the dialog its answer and returns the page's answer.
-    std::string PrintAnswering(const std::string& answer) {
+    bool SendScreenshot() {
         const std::string request = "{\"action\":\"printScreen\", \"img\":\"" +
                                     util::base64::Encode(screenshot.data(), screenshot.size()) +
                                     "\"}";
-        if (!client.SendFrame(http::Message::Binary,
-                              U16(1) + U16(kInvoke) + U16(1) + LargeStr(request))) {
+        return client.SendFrame(http::Message::Binary,
+                                U16(1) + U16(kInvoke) + U16(1) + LargeStr(request));
+    }
+
+    // Sends the screenshot, checks the file the agent keeps while its dialog
+    // is open, gives the dialog its answer and returns the page's answer.
+    std::string PrintAnswering(const std::string& answer) {
+        if (!SendScreenshot()) {
             return "<not sent>";
         }
         // The screenshot is on disk, readable by its owner alone, until the
@@ -146,6 +151,30 @@ TEST_F(PrintScreen, CancelledInTheDialogAnswersTheCancellationAndLeavesNoFile) {
     EXPECT_EQ(PrintAnswering("cancel"),
               std::string("{\"result\": false, \"message\":\"Operazione annullata dall'utente\"}") +
                   '\0');
+    EXPECT_TRUE(WorkFiles().empty());
+}
+
+// Ending the program while nobody has answered the print dialog closes it as
+// cancelled: the program ends, the page hears the cancellation (or its
+// connection ends) and the screenshot does not stay on disk.
+TEST_F(PrintScreen, EndingTheProgramClosesTheOpenDialogAndRemovesTheScreenshot) {
+    ASSERT_TRUE(SendScreenshot());
+    ASSERT_TRUE(testing_support::Eventually([&] { return WorkFiles().size() == 1; }))
+        << "no screenshot file in " << WorkFolder();
+    ASSERT_TRUE(testing_support::Eventually([] {
+        return !RunShell("xdotool search --onlyvisible --name '^Stampa$|^Print$' 2>/dev/null")
+                    .empty();
+    })) << "the print dialog did not open";
+    const pid_t running = agent.pid;
+    ASSERT_EQ(::kill(running, SIGTERM), 0);
+    EXPECT_EQ(agent.WaitForExit(running), 0);
+    testing_support::Frame frame;
+    if (client.ReadFrame(frame)) {
+        EXPECT_EQ(frame.payload.substr(6),
+                  std::string("{\"result\": false, \"message\":\"Operazione annullata "
+                              "dall'utente\"}") +
+                      '\0');
+    }
     EXPECT_TRUE(WorkFiles().empty());
 }
 

@@ -108,6 +108,11 @@ bool Press(GtkPrintUnixDialog* dialog, int response) {
 
 }  // namespace
 
+bool CancelOpenPrintDialog() {
+    GtkPrintUnixDialog* dialog = OpenPrintDialog();
+    return dialog != nullptr && Press(dialog, GTK_RESPONSE_CANCEL);
+}
+
 PrintDialogAnswer::PrintDialogAnswer(const wxString& answerFile) : answerFile_(answerFile) {
     if (!answerFile_.empty()) {
         Start(100);

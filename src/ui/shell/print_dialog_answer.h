@@ -28,4 +28,8 @@ class PrintDialogAnswer : public wxTimer {
     wxString answerFile_;
 };
 
+// Presses Cancel in the desktop's print dialog when one is open; false when
+// none is (not shown yet, or already answered).
+bool CancelOpenPrintDialog();
+
 }  // namespace ui
