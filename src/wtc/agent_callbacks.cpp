@@ -132,10 +132,13 @@ void Agent::OnTlsRejected(http::Connection* connection, const wxString& reason) 
             return;
         }
     }
+    // A browser whose socket was gone before the look-up has no process to name.
+    const wxString browser =
+        pid == kNoId ? wxString("Il browser") : wxString::Format("Il browser (processo %u)", pid);
     wxLogError(
-        "Il browser (processo %u) rifiuta il certificato di Quorix (%s): installare il "
-        "certificato della CA con \"quorix-linux --install-ca\" e riavviare il browser",
-        pid, reason);
+        "%s rifiuta il certificato di Quorix (%s): installare il certificato della CA con "
+        "\"quorix-linux --install-ca\" e riavviare il browser",
+        browser, reason);
 }
 
 void Agent::OnServerError(http::Server* server) {

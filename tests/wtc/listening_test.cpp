@@ -169,6 +169,12 @@ TEST(CertificateRejection, ABrowserThatRefusesTheCertificateIsReportedOncePerPro
             reported += message + "\n";
             EXPECT_NE(message.find("--install-ca"), std::string::npos) << message;
             EXPECT_NE(message.find("riavviare il browser"), std::string::npos) << message;
+            // The refusing process is this test's, or none when its socket
+            // was gone before the look-up.
+            const std::string self = "Il browser (processo " + std::to_string(::getpid()) + ")";
+            EXPECT_TRUE(message.find(self) != std::string::npos ||
+                        message.find("Il browser rifiuta") != std::string::npos)
+                << message;
         }
     }
     EXPECT_EQ(reports, 1) << reported;
