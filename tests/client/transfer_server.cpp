@@ -7,7 +7,7 @@ namespace client_tests {
 
 TransferServer::TransferServer(const std::string& tlsPem) : tls_(!tlsPem.empty()) {
     // The server's first line is its port; it ends when its input closes.
-    std::vector<std::string> argv = {"python3",
+    std::vector<std::string> argv = {"/usr/bin/python3",
                                      QUORIX_SOURCE_DIR "/tests/client/transfer_server.py"};
     if (tls_) {
         argv.insert(argv.end(), {"--tls", tlsPem});

@@ -10,8 +10,8 @@ namespace protocol_tests {
 
 WebServer::WebServer(const std::string& session, const std::string& token) {
     std::string line;
-    if (!process_.Start(
-            {"python3", QUORIX_SOURCE_DIR "/tests/protocol/web_server.py", session, token}) ||
+    if (!process_.Start({"/usr/bin/python3", QUORIX_SOURCE_DIR "/tests/protocol/web_server.py",
+                         session, token}) ||
         !process_.ReadLine(&line)) {
         return;
     }
