@@ -11,7 +11,7 @@
 #        encoding query (information family 111, command 0, "UTF8")
 # bulk   ws_bench.sh bulk (PEERS_BULK, default "raw lws") + agent clipboard
 #        set and get of a 65534-byte text over TLS (family 6, commands 2 and 1)
-# idle   fresh agent: RSS and threads idle, then with 100 and 1000 admitted
+# idle   fresh agent: RSS and threads idle, then with 100 and 250 (IDLE_SESSIONS) admitted
 #        TLS sessions held by wsload -I (each ran one command, so has a worker)
 # start  exec -> TLS port accepting, and -> first /ping answer over TLS, for a
 #        first start (certificates made) and START_RUNS (5) restarts
@@ -45,7 +45,11 @@ export DISPLAY=":$(head -1 "$WORK/display")"
 
 # --- the agent: fresh HOME, pairing stored, fixed first ports
 AHOME=$WORK/home
-mkdir -p "$AHOME"
+mkdir -p "$AHOME" "$WORK/instances"
+# its instance record in a folder of its own: other agents running on the
+# machine in the same login session (another developer's run) are not its
+# business, nor it theirs
+export QUORIX_INSTANCE_DIR=$WORK/instances
 printf 'Huxj88hA=srv-test-1;\nPairingOrigins=srv-test-1=https://bench.example\ngkA3vL8d=0\nH8xHpsPf=%s\nDkWAqysE=%s\n' "$AGENT_PORT" "$AGENT_SSLPORT" >"$AHOME/.Quorix"
 APID=
 agent_ports() { # the first listening ports of APID from PORT upwards; sets AP AS
@@ -131,7 +135,9 @@ for step in $STEPS; do
         sleep 2
         printf '%-44s %7s %7s\n' state RSS_MiB threads
         printf '%-44s %s\n' "idle, 2 s after start" "$(status)"
-        for n in 100 1000; do
+        # the agent admits at most 256 connections at once (its server's
+        # limit): more sessions than that are refused, not held
+        for n in ${IDLE_SESSIONS:-100 250}; do
             "${WSLOAD[@]}" -c "$n" -I 30 "qxs://127.0.0.1:$AS/" >"$WORK/hold.out" 2>"$WORK/hold.err" &
             HPID=$!
             STARTED+=("$HPID")

@@ -18,6 +18,7 @@
 #include "http/input_buffer.h"
 #include "http/message.h"
 #include "http/sized_thread.h"
+#include "portability/socket_ops.h"
 
 namespace http {
 
@@ -84,11 +85,16 @@ class Connection {
     bool PeerGone() const;
     const wxString& GetPeerAddress() const { return peerAddress_; }
     // The client's port as the socket address holds it (network byte order).
-    unsigned short GetPeerPort() const { return peerPort_; }
+    unsigned short GetPeerPort() const { return peerEndpoint_.sin_port; }
+    // Both ends of the socket as its addresses hold them (zero for a
+    // connection served outside a server).
+    const sockaddr_in& GetPeerEndpoint() const { return peerEndpoint_; }
+    const sockaddr_in& GetLocalEndpoint() const { return localEndpoint_; }
     // Set by the server before the connection runs.
-    void SetPeer(const wxString& address, unsigned short port) {
+    void SetPeer(const wxString& address, const sockaddr_in& peer, const sockaddr_in& local) {
         peerAddress_ = address;
-        peerPort_ = port;
+        peerEndpoint_ = peer;
+        localEndpoint_ = local;
     }
 
     // The largest WebSocket message this connection accepts (starts at the
@@ -153,7 +159,8 @@ class Connection {
     std::string held_;
 
     wxString peerAddress_ = "<sconosciuto>";
-    unsigned short peerPort_ = 0;
+    sockaddr_in peerEndpoint_{};
+    sockaddr_in localEndpoint_{};
     std::atomic<bool> webSocket_{false};
     std::atomic<uint64_t> messageLimit_;
     std::atomic<int> idleTimeoutMs_;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "nix/nix-tcp_socket.h"
+
 namespace http {
 
 namespace {
@@ -110,6 +112,17 @@ std::optional<uid_t> FindSocketOwner(std::string_view table, bool ipv6, const so
 }
 
 std::optional<uid_t> PeerSocketOwner(const sockaddr_in& peer, const sockaddr_in& local) {
+    // One socket asked of the kernel by both ends; the text tables (formatted
+    // whole for every reader) only when the kernel cannot be asked.
+    nix::TcpSocketHolder holder;
+    switch (nix::FindTcpSocket(peer, local, holder)) {
+        case nix::TcpLookup::kFound:
+            return holder.inode != 0 ? std::optional<uid_t>(holder.uid) : std::nullopt;
+        case nix::TcpLookup::kAbsent:
+            return std::nullopt;
+        case nix::TcpLookup::kUnavailable:
+            break;
+    }
     if (auto owner = FindSocketOwner(ReadTable("/proc/net/tcp"), false, peer, local)) {
         return owner;
     }

@@ -1,5 +1,6 @@
 // Who owns the other end of a loopback TCP connection: found in the kernel's
-// socket tables (/proc/net/tcp and tcp6) without starting any program.
+// socket tables without starting any program: the socket diagnostics, or the
+// text tables /proc/net/tcp and tcp6 where those cannot be asked.
 #pragma once
 
 #include <netinet/in.h>

@@ -228,10 +228,13 @@ void Server::AcceptLoop() {
             continue;
         }
         auto* connection = new Connection(this, client, tls_);
-        if (peer.sin_family == AF_INET) {
+        sockaddr_in local{};
+        socklen_t localLength = sizeof local;
+        if (peer.sin_family == AF_INET &&
+            getsockname(client, reinterpret_cast<sockaddr*>(&local), &localLength) == 0) {
             char text[INET_ADDRSTRLEN] = {};
             inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
-            connection->SetPeer(text, peer.sin_port);
+            connection->SetPeer(text, peer, local);
         }
         {
             std::lock_guard<std::mutex> guard(mutex_);

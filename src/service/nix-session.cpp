@@ -17,9 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "nix/nix-tcp_socket.h"
 #include "service/service-private.h"
 
 namespace {
+
+// The last caller's process, tried first next time (most often one browser
+// makes every request).
+std::atomic<unsigned> lastOwner{kNoId};
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -220,13 +225,27 @@ unsigned getPidFromPort(unsigned short port) {
             _loopbackSocketInodes(ReadProcFile("/proc/net/tcp6"), true, hostPort);
         inodes.insert(inodes.end(), mapped.begin(), mapped.end());
     }
-    // The last owner found, tried first next time.
-    static std::atomic<unsigned> lastOwner{kNoId};
     const unsigned pid = _findSocketProcess("/proc", inodes, lastOwner);
     if (pid != kNoId) {
         wxLogDebug("\tgetPidFromPort, trovato processo: %u", pid);
     }
     return pid;
+}
+
+unsigned getPidOfConnection(const sockaddr_in& caller, const sockaddr_in& server) {
+    nix::TcpSocketHolder holder;
+    switch (nix::FindTcpSocket(caller, server, holder)) {
+        case nix::TcpLookup::kFound:
+            break;
+        case nix::TcpLookup::kAbsent:
+            return kNoId;
+        case nix::TcpLookup::kUnavailable:
+            return getPidFromPort(caller.sin_port);
+    }
+    if (holder.inode == 0) {
+        return kNoId;  // closed by its process (TIME_WAIT)
+    }
+    return _findSocketProcess("/proc", {holder.inode}, lastOwner);
 }
 
 unsigned getSidFromPid(unsigned pid) {

@@ -43,6 +43,11 @@ unsigned getPidFromPort(unsigned short port) {
     return kNoId;
 }
 
+unsigned getPidOfConnection(const sockaddr_in& caller, const sockaddr_in&) {
+    // The extended TCP table is read whole either way.
+    return getPidFromPort(caller.sin_port);
+}
+
 unsigned getSidFromPid(unsigned pid) {
     wxLogDebug("getSidFromPid, pid: %u", pid);
     DWORD session = 0;

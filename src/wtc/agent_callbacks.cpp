@@ -116,7 +116,8 @@ void Agent::OnTlsRejected(http::Connection* connection, const wxString& reason) 
     // The browser may have closed its socket before it is looked up (kNoId):
     // such a report stands for whichever process comes next, and is not
     // repeated for one already reported.
-    const unsigned pid = getPidFromPort(connection->GetPeerPort());
+    const unsigned pid =
+        getPidOfConnection(connection->GetPeerEndpoint(), connection->GetLocalEndpoint());
     {
         std::lock_guard<std::mutex> guard(rejectedMutex_);
         const bool onlyUnknownSoFar =

@@ -29,7 +29,8 @@ wxString Discover(bool& busy, const wtc::Agent& agent, http::Connection* connect
         return wxString();
     }
     // A caller whose process cannot be found belongs to no known session.
-    const unsigned pid = getPidFromPort(connection->GetPeerPort());
+    const unsigned pid =
+        getPidOfConnection(connection->GetPeerEndpoint(), connection->GetLocalEndpoint());
     if (pid == kNoId) {
         return wxString();
     }

@@ -59,6 +59,24 @@ TEST(SessionLookup, PidOfOwnClientSocket) {
     EXPECT_EQ(getPidFromPort(htons(ClosedPort())), kNoId);
 }
 
+TEST(SessionLookup, PidOfAConnectionByBothEnds) {
+    LoopbackPair pair;
+    sockaddr_in server{};
+    socklen_t length = sizeof server;
+    ASSERT_EQ(::getsockname(pair.listener, reinterpret_cast<sockaddr*>(&server), &length), 0);
+    EXPECT_EQ(getPidOfConnection(pair.clientAddress, server), static_cast<unsigned>(::getpid()));
+    // The same client port towards another server is no connection.
+    sockaddr_in elsewhere = server;
+    elsewhere.sin_port = htons(ClosedPort());
+    EXPECT_EQ(getPidOfConnection(pair.clientAddress, elsewhere), kNoId);
+    // A caller that has closed its socket has no process any more.
+    ::close(pair.client);
+    pair.client = -1;
+    ::close(pair.accepted);
+    pair.accepted = -1;
+    EXPECT_EQ(getPidOfConnection(pair.clientAddress, server), kNoId);
+}
+
 TEST(SessionLookup, KernelDiagnosticsFindTheSameSocketsAsTheTextTables) {
     LoopbackPair pair;
     const auto text = [](const char* path) {
