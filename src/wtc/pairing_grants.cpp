@@ -17,10 +17,14 @@ bool RevokeIn(std::vector<Pairing>& pairings, const wxString& id, const wxString
     }
     const size_t index = static_cast<size_t>(at - pairing->origins.begin());
     if (pairing->grants.size() <= index) {
-        // Stored before capabilities: everything was granted, all but this stays.
+        // Origins stored before capabilities were granted everything: each one
+        // given an entry here keeps it (all but this capability, for this one).
+        const size_t before = pairing->grants.size();
         pairing->grants.resize(pairing->origins.size());
-        for (Capability each : kAllCapabilities) {
-            pairing->grants[index].push_back(CapabilityGrant{each, 0, 0});
+        for (size_t i = before; i < pairing->grants.size(); ++i) {
+            for (Capability each : kAllCapabilities) {
+                pairing->grants[i].push_back(CapabilityGrant{each, 0, 0});
+            }
         }
     }
     std::vector<CapabilityGrant>& grants = pairing->grants[index];
