@@ -1,10 +1,15 @@
 // One summariser per family, reading the fields each family reads, in the
 // same kinds, but only as far as the summary needs: a file's or clipboard's
-// contents are never read, only lengths.
+// contents are never read, only lengths. Which capability a command needs is
+// the gate's own table (command_capability.h); the summarisers only say which
+// commands are journaled and what the record shows.
 #include <wx/string.h>
+
+#include <cctype>
 
 #include "json/json.h"
 #include "util/base64.h"
+#include "wtc/command_capability.h"
 #include "wtc/journal-private.h"
 
 namespace wtc {
@@ -18,7 +23,6 @@ constexpr unsigned short kExecFamily = 4;
 constexpr unsigned short kClipboardFamily = 6;
 constexpr unsigned short kTcpFamily = 7;
 constexpr unsigned short kCompanionFamily = 100;
-constexpr unsigned short kInvokeFamily = 120;
 
 std::string Utf8(const wxString& text) {
     return text.utf8_string();
@@ -227,31 +231,37 @@ std::optional<CommandNote> Invoke(unsigned short command, util::BufferReader& fi
     }
     util::JsonValue json;
     util::JsonReader::Parse(request, json, true);
-    const std::string action = Utf8(json["action"].AsString());
-    if (action == "getFiles") {
+    std::string action = Utf8(json["action"].AsString());
+    // The capability decides whether it is journaled at all.
+    const std::optional<Capability> needed = CommandCapability(kInvokeFamily, command, action);
+    if (!needed) {
+        return std::nullopt;
+    }
+    for (char& c : action) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (action == "getfiles") {
         return Note(Capability::Files, "getFiles", Quoted(Base64Text(json["path"])));
     }
-    if (action == "saveUrl") {
+    if (action == "saveurl") {
         return Note(Capability::Files, "saveUrl", Quoted(Base64Text(json["fileName"])));
     }
-    if (action == "printRemotePDF") {
+    if (action == "printremotepdf") {
         return Note(Capability::Printing, "printRemotePDF",
                     PrinterOrDefault(Base64Text(json["printerName"])));
     }
-    if (action == "printScreen") {
+    if (action == "printscreen") {
         return Note(Capability::Printing, "printScreen", "schermata");
     }
-    if (action == "mailTo") {
+    if (action == "mailto") {
         return Note(Capability::Programs, "mailTo", "messaggio di posta");
     }
-    return std::nullopt;
+    return Note(*needed, "invoke", action);
 }
 
-}  // namespace
-
-std::optional<CommandNote> SummariseCommand(unsigned short family, unsigned short command,
-                                            util::BufferReader& fields, int codePage,
-                                            JournalSessionState& state) {
+std::optional<CommandNote> SummariseFamily(unsigned short family, unsigned short command,
+                                           util::BufferReader& fields, int codePage,
+                                           JournalSessionState& state) {
     switch (family) {
         case kPrintFamily:
             return Print(command, fields, codePage, state);
@@ -271,6 +281,22 @@ std::optional<CommandNote> SummariseCommand(unsigned short family, unsigned shor
         default:  // information, and families this build does not know
             return std::nullopt;
     }
+}
+
+}  // namespace
+
+std::optional<CommandNote> SummariseCommand(unsigned short family, unsigned short command,
+                                            util::BufferReader& fields, int codePage,
+                                            JournalSessionState& state) {
+    std::optional<CommandNote> note = SummariseFamily(family, command, fields, codePage, state);
+    if (note && family != kInvokeFamily) {
+        const std::optional<Capability> needed = CommandCapability(family, command);
+        if (!needed) {
+            return std::nullopt;
+        }
+        note->capability = *needed;
+    }
+    return note;
 }
 
 }  // namespace wtc

@@ -246,6 +246,8 @@ TEST(JournalSummaries, EachFamilyShowsWhatItActsOnAndNeverContents) {
         {7, 2, U32(1) + Str(secret) + U32(5), "-"},
         // Invoke actions: the information ones are not journaled.
         {120, 1, LargeStr("{\"action\":\"getHostName\"}"), "-"},
+        {120, 1, LargeStr("{\"action\":\"GETSPECIALFOLDERS\"}"), "-"},
+        {120, 1, LargeStr("{\"action\":\"MailTo\"}"), "programs|mailTo|messaggio di posta"},
         {120, 1,
          LargeStr("{\"action\":\"saveUrl\",\"url\":\"" + B64("https://s/") + "\",\"fileName\":\"" +
                   B64("/tmp/f.bin") + "\"}"),
