@@ -3,7 +3,7 @@
 // (FILE INFO of an existing file, a Files record each) one after another and
 // waits for each answer. Rounds with and without the journal alternate, so
 // that the machine's drift falls on both alike; each row is the median of
-// its rounds. Run by hand:
+// its rounds (each round's median and mean round trip). Run by hand:
 //   build/default/bench/journal_bench [--journal=on|off|both] [round trips] [rounds]
 #include <wx/init.h>
 #include <wx/log.h>
@@ -37,6 +37,7 @@ std::string Str(const std::string& s) {
 }
 
 struct Round {
+    double p50Us = 0;
     double meanUs = 0;
     double p99Us = 0;
 };
@@ -81,6 +82,7 @@ bool RunRound(bool journalOn, int count, const std::string& path, Round* round,
         sum += t;
     }
     std::sort(times.begin(), times.end());
+    round->p50Us = times[times.size() / 2];
     round->meanUs = sum / count;
     round->p99Us = times[times.size() * 99 / 100];
     if (journal) {
@@ -124,7 +126,7 @@ int main(int argc, char** argv) {
     }
     testing_support::TempDir files;
     const std::string path = files.Write("probe.txt", "x");
-    std::vector<double> mean[2], p99[2];
+    std::vector<double> p50[2], mean[2], p99[2];
     std::uint64_t dropped = 0;
     for (int r = 0; r < rounds; ++r) {
         for (bool on : settings) {
@@ -132,18 +134,23 @@ int main(int argc, char** argv) {
             if (!RunRound(on, count, path, &round, &dropped)) {
                 return 1;
             }
+            p50[on].push_back(round.p50Us);
             mean[on].push_back(round.meanUs);
             p99[on].push_back(round.p99Us);
         }
     }
     for (bool on : settings) {
         std::printf(
-            "journal %-3s: %d rounds of %d FILE INFO round trips, mean %.1f us, p99 %.1f us\n",
-            on ? "on" : "off", rounds, count, Median(mean[on]), Median(p99[on]));
+            "journal %-3s: %d rounds of %d FILE INFO round trips, p50 %.1f us, mean %.1f us, "
+            "p99 %.1f us\n",
+            on ? "on" : "off", rounds, count, Median(p50[on]), Median(mean[on]), Median(p99[on]));
     }
     if (settings.size() == 2) {
-        std::printf("ratio on/off (mean): %.3f; records dropped: %llu\n",
-                    Median(mean[1]) / Median(mean[0]), static_cast<unsigned long long>(dropped));
+        // The median round trip resists the other loads of a shared machine
+        // better than the mean.
+        std::printf("ratio on/off: p50 %.3f, mean %.3f; records dropped: %llu\n",
+                    Median(p50[1]) / Median(p50[0]), Median(mean[1]) / Median(mean[0]),
+                    static_cast<unsigned long long>(dropped));
     }
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <ctime>
 #include <fstream>
 
@@ -78,6 +79,11 @@ void FileJournal::Record(JournalRecord record) {
         }
         queue_.push_back(std::move(record));
         ++taken_;
+        // The writer wakes by itself every kWriteIntervalMs: waking it for
+        // each record would cost every command a thread switch.
+        if (queue_.size() < kWakeAt) {
+            return;
+        }
     }
     changed_.notify_one();
 }
@@ -97,7 +103,10 @@ std::vector<JournalRecord> FileJournal::Recent(const std::string& origin, size_t
 void FileJournal::Flush() {
     std::unique_lock<std::mutex> lock(mutex_);
     const std::uint64_t target = taken_;
+    ++flushing_;
+    changed_.notify_all();
     changed_.wait(lock, [&] { return written_ >= target; });
+    --flushing_;
 }
 
 std::uint64_t FileJournal::Dropped() const {
@@ -108,9 +117,14 @@ std::uint64_t FileJournal::Dropped() const {
 void FileJournal::WriterLoop() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        changed_.wait_for(lock, std::chrono::milliseconds(kWriteIntervalMs), [this] {
+            return stopping_ || (flushing_ > 0 && !queue_.empty()) || queue_.size() >= kWakeAt;
+        });
         if (queue_.empty()) {
-            return;  // stopping, and everything is written
+            if (stopping_) {
+                return;  // everything is written
+            }
+            continue;
         }
         std::deque<JournalRecord> batch;
         batch.swap(queue_);

@@ -1,7 +1,8 @@
 // The journal kept in the user's data folder: "journal.log", rotated to
 // "journal.1.log" when it would grow past its bound, so the two files never
 // hold more than twice that bound together. Records are queued by the
-// commands' threads and written by one background writer; when the queue is
+// commands' threads and written by one background writer in batches (a
+// record reaches the file within a fraction of a second); when the queue is
 // full (the disk cannot keep up) a record is dropped and counted rather than
 // making a command wait, and the writer notes how many were lost in the file.
 // The most recent records are also kept in memory for the window that shows
@@ -50,6 +51,11 @@ class FileJournal : public Journal {
     std::string RotatedFilePath() const { return folder_ + "/" + kRotatedFileName; }
 
   private:
+    // The writer writes what is queued this often, or at once when this many
+    // records wait (or on Flush and at the end).
+    static constexpr int kWriteIntervalMs = 200;
+    static constexpr size_t kWakeAt = 512;
+
     void LoadRecent();
     void WriterLoop();
     // Appends the lines (each ending in a line end) to journal.log, rotating
@@ -67,6 +73,7 @@ class FileJournal : public Journal {
     std::uint64_t written_ = 0;  // of those, handled by the writer
     std::uint64_t dropped_ = 0;
     bool stopping_ = false;
+    int flushing_ = 0;  // Flush calls waiting
     // The writer's own state.
     int fd_ = -1;
     std::uint64_t fileBytes_ = 0;
