@@ -31,6 +31,7 @@
 #include "ui/shell/print_dialog_answer.h"
 #include "ui/shell/task_bar_icon.h"
 #include "wtc/agent.h"
+#include "wtc/file_journal.h"
 
 namespace ui {
 
@@ -131,6 +132,9 @@ bool Application::OnInit() {
     setup.pairings = &settings_;
     setup.keys = settings_.Keys();
     setup.onExitRequest = [this] { RequestExit(); };
+    // What paired sites do is journaled beside the certificates.
+    setup.journal = std::make_shared<wtc::FileJournal>(
+        util::UserFolders::FromEnvironment().CertificateFolder());
     agent_ = std::make_unique<wtc::Agent>(std::move(setup));
     wtcRegisterFamilies(agent_->Families());
     const bool listening =

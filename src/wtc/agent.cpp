@@ -38,6 +38,7 @@ Agent::Agent(AgentSetup setup)
         ownPairings_ = std::make_unique<MemoryPairingStore>();
     }
     pairings_ = setup_.pairings != nullptr ? setup_.pairings : ownPairings_.get();
+    services_->SetJournal(setup_.journal);
 }
 
 Agent::~Agent() {

@@ -20,6 +20,7 @@
 #include "print/printer_cache.h"
 #include "wtc/desk.h"
 #include "wtc/family_table.h"
+#include "wtc/journal.h"
 #include "wtc/pairing_store.h"
 #include "wtc/question_slots.h"
 
@@ -42,6 +43,9 @@ class AgentServices {
     print::PrinterCache& Printers() { return printers_; }
     // The last spool error of any session (the print family reports it).
     std::atomic<int>& LastSpoolErrNo() { return lastSpoolErrNo_; }
+    // Where sessions and commands are journaled; null: nowhere.
+    Journal* GetJournal() const { return journal_.get(); }
+    void SetJournal(std::shared_ptr<Journal> journal) { journal_ = std::move(journal); }
 
   private:
     FamilyTable families_;
@@ -49,6 +53,7 @@ class AgentServices {
     std::atomic<int> liveWorkers_{0};
     print::PrinterCache printers_;
     std::atomic<int> lastSpoolErrNo_{0};
+    std::shared_ptr<Journal> journal_;
 };
 
 class Agent;
@@ -74,6 +79,9 @@ struct AgentSetup {
     // Whether the user-interface question of a pairing is still wanted is
     // asked this often; it is given up after questionTimeoutMs.
     int questionTimeoutMs = 120000;
+    // Where admitted sessions and the commands that need a capability are
+    // journaled; null: they are not.
+    std::shared_ptr<Journal> journal;
 };
 
 class Agent {

@@ -5,6 +5,7 @@
 #include "service/session.h"
 #include "util/protocol_words.h"
 #include "wtc/agent.h"
+#include "wtc/command_journal.h"
 #include "wtc/session.h"
 #include "wtc/worker.h"
 #include "wtc/wtc-private.h"
@@ -67,6 +68,9 @@ void Agent::AdmitSession(http::Connection* connection, int protocolVersion) {
     // An admitted session stays open while its page keeps it (pings are
     // answered); only sessions not yet opened are closed when idle.
     connection->SetIdleTimeout(0);
+    if (Journal* journal = services_->GetJournal()) {
+        JournalSession(*journal, *session);
+    }
 }
 
 bool Agent::OnConnect(http::Connection* connection, http::Request* request) {

@@ -15,6 +15,7 @@
 #include "util/buffer.h"
 #include "util/text_encoding.h"
 #include "wtc/agent.h"
+#include "wtc/command_journal.h"
 #include "wtc/dispatch.h"
 #include "wtc/session.h"
 
@@ -238,6 +239,9 @@ bool Worker::HandleFrame(const wxMemoryBuffer& frame) {
     util::BufferWriter writer(answer.GetData());
     if (protocol == 1) {
         writer.AppendShort(id_);
+    }
+    if (wtc::Journal* journal = services_->GetJournal()) {
+        wtc::JournalCommand(*this, *journal, reader);
     }
     const bool answered = wtcParseMessage(services_->Families(), this, reader, writer);
     // An answer waits while the next frame is already queued and quick: the

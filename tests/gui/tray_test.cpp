@@ -133,6 +133,7 @@ TEST_F(TrayTest, StatusNotifierItemExportsTheMenuAndItsSwitches) {
         "0\tstandard\tSicurezza\t1\t\t-1",
         "1\tstandard\tConsenti Sarnelo multipli\t1\tcheckmark\t0",
         "1\tstandard\tElimina pairing effettuati\t1\t\t-1",
+        "1\tstandard\tSiti autorizzati\u2026\t1\t\t-1",
         "1\tseparator\t\t1\t\t-1",
         "1\tstandard\tConsenti Sarnelo obsoleti\t1\tcheckmark\t0",
         "0\tstandard\tStrumenti\t1\t\t-1",

@@ -120,10 +120,12 @@ TEST_F(TrayMenuTest, ItemsWithAndWithoutTheOutdatedServersSwitch) {
         const char* settingsFile;
         std::vector<std::string> security;
     } cases[] = {
-        {"", {"  Consenti Sarnelo multipli #118 [ ]", "  Elimina pairing effettuati #119"}},
+        {"",
+         {"  Consenti Sarnelo multipli #118 [ ]", "  Elimina pairing effettuati #119",
+          "  Siti autorizzati\u2026"}},
         {"EnableUnsafe=\n",
-         {"  Consenti Sarnelo multipli #118 [ ]", "  Elimina pairing effettuati #119", "  -",
-          "  Consenti Sarnelo obsoleti #120 [ ]"}},
+         {"  Consenti Sarnelo multipli #118 [ ]", "  Elimina pairing effettuati #119",
+          "  Siti autorizzati\u2026", "  -", "  Consenti Sarnelo obsoleti #120 [ ]"}},
     };
     for (const Case& c : cases) {
         Start(c.settingsFile);

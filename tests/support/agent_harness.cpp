@@ -35,6 +35,7 @@ AgentHarness::AgentHarness(AgentOptions options) {
     }
     setup.maxWorkersPerSession = options.maxWorkersPerSession;
     setup.questionTimeoutMs = options.questionTimeoutMs;
+    setup.journal = options.journal;
     agent = std::make_unique<wtc::Agent>(std::move(setup));
     agent->SetAllowUnsecure(options.allowUnsecure);
     const std::string pem = dir.File("server.pem");

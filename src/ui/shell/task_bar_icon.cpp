@@ -60,6 +60,7 @@ wxMenu* TaskBarIcon::CreatePopupMenu() {
     security->AppendCheckItem(kCmdMultiPairing, "Consenti Sarnelo multipli")
         ->Check(settings_.AllowMultiPairing());
     security->Append(kCmdResetPairing, "Elimina pairing effettuati");
+    security->Append(kCmdAuthorizedSites, L"Siti autorizzati\u2026");
     if (settings_.UnsafeOffered()) {
         security->AppendSeparator();
         security->AppendCheckItem(kCmdAllowUnsecure, "Consenti Sarnelo obsoleti")
@@ -84,6 +85,7 @@ wxMenu* TaskBarIcon::CreatePopupMenu() {
     const std::pair<int, void (TaskBarIcon::*)(wxCommandEvent&)> handlers[] = {
         {kCmdMultiPairing, &TaskBarIcon::OnMenuMultiPairing},
         {kCmdResetPairing, &TaskBarIcon::OnMenuResetPairing},
+        {kCmdAuthorizedSites, &TaskBarIcon::OnMenuAuthorizedSites},
         {kCmdAllowUnsecure, &TaskBarIcon::OnMenuAllowUnsecure},
         {kCmdToolsPrinters, &TaskBarIcon::OnMenuToolsPrinters},
         {kCmdToolsCertreg, &TaskBarIcon::OnMenuToolsCertreg},
@@ -113,6 +115,17 @@ void TaskBarIcon::OnMenuResetPairing(wxCommandEvent&) {
         settings_.ClearPairings();
         actions_.writeConfig();
     }
+}
+
+void TaskBarIcon::OnMenuAuthorizedSites(wxCommandEvent&) {
+    // One window: a second click brings the open one forward, up to date.
+    if (sites_) {
+        sites_->Rebuild();
+    } else {
+        sites_ = new AuthorizedSitesFrame(nullptr, settings_, agent_.Setup().journal.get());
+    }
+    sites_->Show();
+    sites_->Raise();
 }
 
 void TaskBarIcon::OnMenuAllowUnsecure(wxCommandEvent&) {

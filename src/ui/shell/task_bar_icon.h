@@ -4,10 +4,12 @@
 #pragma once
 
 #include <wx/taskbar.h>
+#include <wx/weakref.h>
 
 #include <memory>
 
 #include "ui/settings.h"
+#include "ui/shell/authorized_sites.h"
 #include "ui/shell/status_notifier.h"
 #include "ui/shell/tray_actions.h"
 #include "wtc/agent.h"
@@ -31,6 +33,9 @@ class TaskBarIcon : public wxTaskBarIcon {
 
     void OnMenuMultiPairing(wxCommandEvent& event);
     void OnMenuResetPairing(wxCommandEvent& event);
+    void OnMenuAuthorizedSites(wxCommandEvent& event);
+    // The open "Siti autorizzati" window, or null.
+    AuthorizedSitesFrame* AuthorizedSites() const { return sites_.get(); }
     void OnMenuAllowUnsecure(wxCommandEvent& event);
     void OnMenuToolsPrinters(wxCommandEvent& event);
     void OnMenuToolsCertreg(wxCommandEvent& event);
@@ -49,6 +54,7 @@ class TaskBarIcon : public wxTaskBarIcon {
     wtc::Agent& agent_;
     TrayActions actions_;
     std::unique_ptr<StatusNotifierIcon> notifier_;
+    wxWeakRef<AuthorizedSitesFrame> sites_;
 };
 
 }  // namespace ui

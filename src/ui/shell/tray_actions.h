@@ -19,6 +19,7 @@ enum TrayCommand : int {
     kCmdToolsCertreg = 122,
     kCmdToolsEnable = 123,
     kCmdToolsDisable = 124,
+    kCmdAuthorizedSites = 125,
 };
 
 struct TrayActions {

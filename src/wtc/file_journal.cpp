@@ -1,0 +1,199 @@
+#include "wtc/file_journal.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <ctime>
+#include <fstream>
+
+namespace wtc {
+
+namespace {
+
+bool WriteAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+FileJournal::FileJournal(std::string folder, FileJournalLimits limits)
+    : folder_(std::move(folder)), limits_(limits) {
+    ::mkdir(folder_.c_str(), 0700);
+    LoadRecent();
+    writer_ = std::thread([this] { WriterLoop(); });
+}
+
+FileJournal::~FileJournal() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    writer_.join();
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+void FileJournal::LoadRecent() {
+    for (const std::string& path : {RotatedFilePath(), FilePath()}) {
+        std::ifstream in(path);
+        std::string line;
+        JournalRecord record;
+        while (std::getline(in, line)) {
+            if (ParseJournalLine(line, &record)) {
+                recent_.push_back(record);
+                if (recent_.size() > limits_.recentKept) {
+                    recent_.pop_front();
+                }
+            }
+        }
+    }
+}
+
+void FileJournal::Record(JournalRecord record) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        recent_.push_back(record);
+        if (recent_.size() > limits_.recentKept) {
+            recent_.pop_front();
+        }
+        if (queue_.size() >= limits_.maxQueued) {
+            ++dropped_;
+            return;
+        }
+        queue_.push_back(std::move(record));
+        ++taken_;
+        // The writer wakes by itself every kWriteIntervalMs: waking it for
+        // each record would cost every command a thread switch.
+        if (queue_.size() < kWakeAt) {
+            return;
+        }
+    }
+    changed_.notify_one();
+}
+
+std::vector<JournalRecord> FileJournal::Recent(const std::string& origin, size_t limit) const {
+    std::vector<JournalRecord> found;
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = recent_.rbegin(); it != recent_.rend() && found.size() < limit; ++it) {
+        if (it->origin == origin) {
+            found.push_back(*it);
+        }
+    }
+    std::reverse(found.begin(), found.end());
+    return found;
+}
+
+void FileJournal::Flush() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const std::uint64_t target = taken_;
+    ++flushing_;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return written_ >= target; });
+    --flushing_;
+}
+
+std::uint64_t FileJournal::Dropped() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return dropped_;
+}
+
+void FileJournal::WriterLoop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        changed_.wait_for(lock, std::chrono::milliseconds(kWriteIntervalMs), [this] {
+            return stopping_ || (flushing_ > 0 && !queue_.empty()) || queue_.size() >= kWakeAt;
+        });
+        if (queue_.empty()) {
+            if (stopping_) {
+                return;  // everything is written
+            }
+            continue;
+        }
+        std::deque<JournalRecord> batch;
+        batch.swap(queue_);
+        const std::uint64_t dropped = dropped_;
+        lock.unlock();
+
+        std::vector<std::string> lines;
+        lines.reserve(batch.size() + 1);
+        if (dropped != droppedNoted_) {
+            JournalRecord note;
+            note.time = static_cast<std::int64_t>(std::time(nullptr));
+            note.capability = "journal";
+            note.command = "DROPPED";
+            note.summary = std::to_string(dropped - droppedNoted_) +
+                           " record non scritti: il disco non teneva il passo";
+            droppedNoted_ = dropped;
+            lines.push_back(FormatJournalLine(note) + '\n');
+        }
+        for (const JournalRecord& record : batch) {
+            lines.push_back(FormatJournalLine(record) + '\n');
+        }
+        WriteLines(lines);
+
+        lock.lock();
+        written_ += batch.size();
+        // Flush waits on the same condition.
+        changed_.notify_all();
+    }
+}
+
+bool FileJournal::OpenFile() {
+    if (fd_ >= 0) {
+        return true;
+    }
+    fd_ = ::open(FilePath().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
+        return false;
+    }
+    struct stat info {};
+    fileBytes_ = ::fstat(fd_, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+    return true;
+}
+
+void FileJournal::WriteLines(const std::vector<std::string>& lines) {
+    if (!OpenFile()) {
+        return;  // the folder cannot be written: the records stay in memory only
+    }
+    // As many whole lines as fit go into journal.log in one write; the file
+    // is rotated before the first line that would pass the bound.
+    std::string chunk;
+    for (const std::string& line : lines) {
+        if (fileBytes_ + chunk.size() + line.size() > limits_.maxFileBytes &&
+            fileBytes_ + chunk.size() > 0) {
+            if (WriteAll(fd_, chunk)) {
+                fileBytes_ += chunk.size();
+            }
+            chunk.clear();
+            ::close(fd_);
+            fd_ = -1;
+            ::rename(FilePath().c_str(), RotatedFilePath().c_str());
+            if (!OpenFile()) {
+                return;
+            }
+        }
+        chunk += line;
+    }
+    if (WriteAll(fd_, chunk)) {
+        fileBytes_ += chunk.size();
+    }
+}
+
+}  // namespace wtc

@@ -1,0 +1,141 @@
+// The window "Siti autorizzati" opened from the tray menu, with the real
+// settings store and a journal: it lists each paired origin with its
+// capabilities and its own recent records, and its buttons take a
+// capability back from the store.
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/listbox.h>
+#include <wx/menu.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/shell_test.h"
+#include "support/agent_harness.h"
+#include "support/temp_dir.h"
+#include "ui/settings.h"
+#include "ui/shell/authorized_sites.h"
+#include "ui/shell/task_bar_icon.h"
+#include "wtc/file_journal.h"
+
+namespace shell_tests {
+namespace {
+
+constexpr char kErp[] = "https://erp.example.com";
+constexpr char kShop[] = "https://shop.example.com";
+
+testing_support::AgentOptions WithJournal(std::shared_ptr<wtc::Journal> journal) {
+    testing_support::AgentOptions options;
+    options.journal = std::move(journal);
+    return options;
+}
+
+class AuthorizedSitesTest : public ShellTest {
+  protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        settings.Read(dir.Write("local", ""), dir.File("global"));
+        settings.SetAllowMultiPairing(true);
+        settings.AddPairing("srv-1", kErp);
+        settings.AddPairing("srv-2", kShop);
+        journal->Record({1765670400, kErp, "printing", "CLOSE", "stampante 'P', 3 righe"});
+        journal->Record({1765670460, kShop, "files", "DELETE FILE", "'/tmp/x'"});
+        icon = std::make_unique<ui::TaskBarIcon>(settings, *harness.agent, ui::TrayActions());
+    }
+    void TearDown() override {
+        if (icon && icon->AuthorizedSites() != nullptr) {
+            icon->AuthorizedSites()->Destroy();
+        }
+        icon.reset();
+    }
+
+    void OpenFromMenu() {
+        std::unique_ptr<wxMenu> menu(icon->CreatePopupMenu());
+        wxMenu* holder = nullptr;
+        ASSERT_NE(menu->FindItem(ui::kCmdAuthorizedSites, &holder), nullptr);
+        holder->SendEvent(ui::kCmdAuthorizedSites);
+        ASSERT_NE(icon->AuthorizedSites(), nullptr);
+    }
+
+    wxButton* RevokeButton(const char* id, const char* origin, wtc::Capability capability) {
+        return dynamic_cast<wxButton*>(wxWindow::FindWindowByName(
+            ui::AuthorizedSitesFrame::RevokeButtonName(id, origin, capability),
+            icon->AuthorizedSites()));
+    }
+
+    std::vector<std::string> JournalShown(const std::string& id, const std::string& origin) {
+        auto* list = dynamic_cast<wxListBox*>(
+            wxWindow::FindWindowByName("giornale|" + id + "|" + origin, icon->AuthorizedSites()));
+        std::vector<std::string> lines;
+        if (list != nullptr) {
+            for (const wxString& line : list->GetStrings()) {
+                lines.push_back(line.utf8_string());
+            }
+        }
+        return lines;
+    }
+
+    testing_support::TempDir dir;
+    std::shared_ptr<wtc::FileJournal> journal = std::make_shared<wtc::FileJournal>(dir.File("j"));
+    testing_support::AgentHarness harness{WithJournal(journal)};
+    ui::Settings settings;
+    std::unique_ptr<ui::TaskBarIcon> icon;
+};
+
+TEST_F(AuthorizedSitesTest, ListsEachOriginWithItsCapabilitiesAndItsOwnJournal) {
+    OpenFromMenu();
+    EXPECT_TRUE(icon->AuthorizedSites()->IsShown());
+    // Origins paired before capabilities hold all five.
+    for (const char* origin : {kErp}) {
+        for (wtc::Capability capability : wtc::kAllCapabilities) {
+            EXPECT_NE(RevokeButton("srv-1", origin, capability), nullptr)
+                << wtc::CapabilityName(capability);
+        }
+    }
+    EXPECT_NE(RevokeButton("srv-2", kShop, wtc::Capability::Network), nullptr);
+    EXPECT_EQ(RevokeButton("srv-1", kShop, wtc::Capability::Network), nullptr);
+
+    const std::vector<std::string> erp = JournalShown("srv-1", kErp);
+    ASSERT_EQ(erp.size(), 1u);
+    EXPECT_NE(erp[0].find("printing  CLOSE  stampante 'P', 3 righe"), std::string::npos) << erp[0];
+    const std::vector<std::string> shop = JournalShown("srv-2", kShop);
+    ASSERT_EQ(shop.size(), 1u);
+    EXPECT_NE(shop[0].find("DELETE FILE  '/tmp/x'"), std::string::npos) << shop[0];
+
+    // A second click brings the same window forward.
+    ui::AuthorizedSitesFrame* first = icon->AuthorizedSites();
+    OpenFromMenu();
+    EXPECT_EQ(icon->AuthorizedSites(), first);
+}
+
+TEST_F(AuthorizedSitesTest, RevokingFromTheWindowTakesTheCapabilityFromTheStore) {
+    OpenFromMenu();
+    wxButton* button = RevokeButton("srv-1", kErp, wtc::Capability::Clipboard);
+    ASSERT_NE(button, nullptr);
+    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+    click.SetEventObject(button);
+    button->ProcessWindowEvent(click);
+
+    const std::vector<wtc::Pairing> pairings = settings.Pairings();
+    ASSERT_EQ(pairings.size(), 2u);
+    ASSERT_EQ(pairings[0].grants.size(), 1u);
+    std::vector<std::string> left;
+    for (const wtc::CapabilityGrant& grant : pairings[0].grants[0]) {
+        left.push_back(wtc::CapabilityName(grant.capability));
+    }
+    EXPECT_EQ(left, (std::vector<std::string>{"printing", "files", "programs", "network"}));
+    // The other server's origin keeps everything.
+    EXPECT_TRUE(pairings[1].grants.empty() || pairings[1].grants[0].size() == 5);
+
+    // The window shows it: the button is gone, the others stay.
+    EXPECT_TRUE(PumpUntil(
+        [&] { return RevokeButton("srv-1", kErp, wtc::Capability::Clipboard) == nullptr; }));
+    EXPECT_NE(RevokeButton("srv-1", kErp, wtc::Capability::Printing), nullptr);
+}
+
+}  // namespace
+}  // namespace shell_tests
