@@ -89,9 +89,8 @@ quorix_win_test_binary(http NETWORK
 # The process helpers under Windows names are the system's own there.
 quorix_win_test_binary(portability EXCLUDE "/platform_test\\.cpp$" LIBS quorix_portability)
 # Settings, command line and message texts of the application shell.
-# Auto-start on Windows is the registry's, not a file; the cross-thread
-# calls' test needs the agent core's desk, which is not built for Windows yet.
-quorix_win_test_binary(ui EXCLUDE "/(autostart|async_call)_test\\.cpp$" LIBS quorix_ui_core)
+# Auto-start on Windows is the registry's, not a file.
+quorix_win_test_binary(ui EXCLUDE "/autostart_test\\.cpp$" LIBS quorix_ui_core)
 target_sources(ui_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/settings_file_test.cpp)
 # The instance file and its lock (a named mutex here), the liveness ping and
 # the stop and restart requests. Left out: the tests that start agent
