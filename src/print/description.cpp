@@ -113,6 +113,31 @@ std::string toJSON(const PrinterInfos& infos) {
     return WriteUtf8(root);
 }
 
+std::string quorixGetPrinters() {
+    PrinterInfos infos;
+    fillPrinterInfo(infos);
+    return toJSON(infos);
+}
+
+std::optional<std::string> quorixGetPrinter(const char* name) {
+    std::optional<PrinterInfo> info = getPrinterInfo(name);
+    if (!info) {
+        return std::nullopt;
+    }
+    return toJSON(PrinterInfos{*info});
+}
+
+std::string EnumerationJSON(const std::vector<ListedPrinter>& printers) {
+    util::JsonValue list = util::JsonValue::Array();
+    for (const ListedPrinter& printer : printers) {
+        util::JsonValue entry = util::JsonValue::Object();
+        entry.Set("printer", wxString::FromUTF8(printer.name.c_str()));
+        entry.Set("default", printer.isDefault ? 1 : 0);
+        list.Append(std::move(entry));
+    }
+    return WriteUtf8(list);
+}
+
 unsigned long StatusOfState(const char* state) {
     if (state == nullptr) {
         return kStatusOther;

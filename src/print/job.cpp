@@ -1,7 +1,5 @@
 #include "print/job.h"
 
-#include <cups/cups.h>
-#include <fcntl.h>
 #include <unistd.h>
 #include <wx/log.h>
 
@@ -10,6 +8,7 @@
 
 #include "print/pcl.h"
 #include "print/printer.h"
+#include "print/spooler.h"
 
 namespace print {
 
@@ -41,7 +40,7 @@ int Columns::Index(const Column& column, bool fromEnd) const {
 Job::Job(bool raw, std::string path, std::string destination, Printer* owner)
     : raw_(raw), path_(std::move(path)), destination_(std::move(destination)), owner_(owner) {
     wxLogDebug("Job::Job - this:%p", static_cast<void*>(this));
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    fd_ = OpenSpoolFile(path_);
 }
 
 Job::~Job() {
@@ -70,7 +69,9 @@ bool Job::Append(const char* data, size_t len) {
         return false;
     }
     while (len > 0) {
-        const ssize_t n = ::write(fd_, data, len);
+        // Windows' write takes an unsigned count: at most 1 GiB per call.
+        const unsigned chunk = static_cast<unsigned>(std::min<size_t>(len, 0x40000000));
+        const auto n = ::write(fd_, data, chunk);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -188,47 +189,15 @@ void Job::AddPageColumn(unsigned char alignment, bool transparent) {
 
 bool Job::GetCurrentJobStatus(int* jobStatus, unsigned* jobPosition, unsigned* totalPage,
                               unsigned* printedPage) const {
-    cups_job_t* jobs = nullptr;
-    const int count =
-        cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, destination_.c_str(), 1, CUPS_WHICHJOBS_ALL);
-    unsigned position = 0;
-    bool found = false;
-    for (int i = 0; i < count && !found; ++i) {
-        const cups_job_t& job = jobs[i];
-        if (job.id == static_cast<int>(id_)) {
-            found = true;
-            switch (job.state) {
-                case IPP_JSTATE_STOPPED:
-                    *jobStatus = 0x400;
-                    break;
-                case IPP_JSTATE_CANCELED:
-                    *jobStatus = 0x100;
-                    position = 0;
-                    break;
-                case IPP_JSTATE_ABORTED:
-                    *jobStatus = 2;
-                    position = 0;
-                    break;
-                case IPP_JSTATE_COMPLETED:
-                    *jobStatus = 0x80;
-                    position = 0;
-                    break;
-                default:
-                    *jobStatus = 0x10;
-                    break;
-            }
-        } else if (job.state == IPP_JSTATE_PENDING || job.state == IPP_JSTATE_HELD ||
-                   job.state == IPP_JSTATE_PROCESSING || job.state == IPP_JSTATE_STOPPED) {
-            ++position;
-        }
+    const std::optional<SpooledJob> job = FindSpooledJob(destination_, id_);
+    if (!job) {
+        return false;
     }
-    cupsFreeJobs(count, jobs);
-    if (found) {
-        *jobPosition = position;
-        *totalPage = 2;
-        *printedPage = 1;
-    }
-    return found;
+    *jobStatus = job->status;
+    *jobPosition = job->position;
+    *totalPage = 2;
+    *printedPage = 1;
+    return true;
 }
 
 int Job::ClosePrinter(int type, std::string* error) {
@@ -249,18 +218,18 @@ int Job::ClosePrinter(int type, std::string* error) {
         }
     }
     CloseFile();
-    const int number = cupsPrintFile(destination_.c_str(), path_.c_str(), "Documento",
-                                     owner_ != nullptr ? owner_->NumOptions() : 0,
-                                     owner_ != nullptr ? owner_->Options() : nullptr);
-    const char* text = cupsLastErrorString();
+    std::string text;
+    const int number =
+        SubmitSpoolFile(destination_, path_, "Documento",
+                        owner_ != nullptr ? owner_->Options() : SpoolOptions(), &text);
     if (number > 0) {
         wxLogDebug("printerName: %s, file: %s, retCode: %d, error: %s", destination_, path_, number,
-                   text != nullptr ? text : "");
+                   text);
     } else {
         wxLogError("printerName: %s, file: %s, retCode: %d, error: %s", destination_, path_, number,
-                   text != nullptr ? text : "");
+                   text);
         if (error != nullptr) {
-            *error = text != nullptr ? text : "";
+            *error = text;
         }
     }
     RemoveSpoolFile();

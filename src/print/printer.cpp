@@ -1,16 +1,15 @@
 #include "print/printer.h"
 
-#include <unistd.h>
 #include <wx/log.h>
 
 #include <cassert>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "print/cobol_codes.h"
 #include "print/pcl.h"
 #include "print/printer_info.h"
+#include "print/spooler.h"
 
 namespace print {
 
@@ -32,17 +31,27 @@ Printer::~Printer() {
 }
 
 const char* Printer::GetOption(const char* name) const {
-    return cupsGetOption(name, numOptions_, options_);
+    for (const auto& [key, value] : options_) {
+        if (key == name) {
+            return value.c_str();
+        }
+    }
+    return nullptr;
 }
 
 void Printer::ClearOptions() {
-    cupsFreeOptions(numOptions_, options_);
-    numOptions_ = 0;
-    options_ = nullptr;
+    options_.clear();
 }
 
 void Printer::AddOption(const char* name, const std::string& value) {
-    numOptions_ = cupsAddOption(name, value.c_str(), numOptions_, &options_);
+    // A name set again replaces its value, as the print system keeps one.
+    for (auto& [key, existing] : options_) {
+        if (key == name) {
+            existing = value;
+            return;
+        }
+    }
+    options_.emplace_back(name, value);
 }
 
 void Printer::Unbind() {
@@ -53,28 +62,20 @@ void Printer::Unbind() {
 }
 
 bool Printer::populatePrinterInfo(const char* name) {
-    cups_dest_t* dests = nullptr;
-    errno = 0;
-    const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
-    const cups_dest_t* dest = cupsGetDest(name, nullptr, count, dests);
-    if (dest == nullptr) {
-        lastSpoolErrNo_.store(errno);
-        cupsFreeDests(count, dests);
+    int error = 0;
+    std::optional<Destination> dest = FindDestination(name, &error);
+    if (!dest) {
+        lastSpoolErrNo_.store(error);
         return false;
     }
-    if (!IsBindableState(cupsGetOption("printer-state", dest->num_options, dest->options))) {
-        cupsFreeDests(count, dests);
+    if (!dest->bindable) {
         return false;
     }
     // Open jobs stay: a page never loses a job it has written to.
     Unbind();
-    name_ = dest->name;
-    port_ = OrNothing(cupsGetOption("device-uri", dest->num_options, dest->options));
-    for (int i = 0; i < dest->num_options; ++i) {
-        wxLogDebug("Opzione '%s': '%s'", dest->options[i].name, dest->options[i].value);
-    }
+    name_ = std::move(dest->name);
+    port_ = std::move(dest->port);
     hasOptions_ = true;
-    cupsFreeDests(count, dests);
     return true;
 }
 
@@ -101,12 +102,10 @@ std::unique_ptr<Job> Printer::OpenPrinter_(bool isRaw, bool startDoc) {
     if (destination.empty()) {
         return nullptr;
     }
-    std::string path = "/tmp/" + destination + "-XXXXXX";
-    const int fd = ::mkstemp(path.data());
-    if (fd < 0) {
+    std::string path = CreateSpoolFile(destination);
+    if (path.empty()) {
         return nullptr;
     }
-    ::close(fd);
     auto job = std::make_unique<Job>(isRaw, path, destination, this);
     unsigned written = 0;
     if (isRaw) {

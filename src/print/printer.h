@@ -4,8 +4,6 @@
 // thread only.
 #pragma once
 
-#include <cups/cups.h>
-
 #include <array>
 #include <atomic>
 #include <memory>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "print/job.h"
+#include "print/spooler.h"
 
 namespace print {
 
@@ -33,8 +32,7 @@ class Printer {
     const std::string& GetName() const { return name_; }
     const std::string& GetPort() const { return port_; }
     bool HasOptions() const { return hasOptions_; }
-    int NumOptions() const { return numOptions_; }
-    cups_option_t* Options() const { return options_; }
+    const SpoolOptions& Options() const { return options_; }
     // The value of an option of the set, or null.
     const char* GetOption(const char* name) const;
 
@@ -108,8 +106,7 @@ class Printer {
     std::string name_;
     std::string port_;
     bool hasOptions_ = false;
-    int numOptions_ = 0;
-    cups_option_t* options_ = nullptr;
+    SpoolOptions options_;
     unsigned currentJob_ = 0;
     std::string title_;
     std::unique_ptr<Job> pending_;

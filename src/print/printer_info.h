@@ -78,6 +78,13 @@ std::string quorixGetPrinters();
 std::optional<std::string> quorixGetPrinter(const char* name);
 // [{"printer": name, "default": 0 or 1}, ...] for every destination.
 std::string quorixEnumPrinters();
+// A destination of that list.
+struct ListedPrinter {
+    std::string name;
+    bool isDefault = false;
+};
+// The text of that list.
+std::string EnumerationJSON(const std::vector<ListedPrinter>& printers);
 
 // Appends the printer's paper codes and its trays (codes and keywords, kept
 // parallel; codes below 1 are left out). False when its PPD cannot be had.

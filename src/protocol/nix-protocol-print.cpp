@@ -14,7 +14,7 @@
 namespace print_family {
 
 print::Printer& Call::Printer() const {
-    return worker->GetPrinter();
+    return worker->SessionPrinter();
 }
 
 int Call::CodePage() const {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <thread>
@@ -57,7 +58,7 @@ wtc::FamilyState& Worker::SetFamilyState(unsigned short family,
     return *slot;
 }
 
-print::Printer& Worker::GetPrinter() {
+print::Printer& Worker::SessionPrinter() {
     if (!printer_) {
         printer_ = std::make_unique<print::Printer>(services_->LastSpoolErrNo());
     }
@@ -204,8 +205,11 @@ wxString Worker::DecodeString(const char* text) const {
 
 wxString Worker::GetZNRPid() {
     std::call_once(znrPidOnce_, [this] {
-        znrPid_ = wxString::Format("%lX%lX%X", static_cast<unsigned long>(::getpid()),
-                                   reinterpret_cast<unsigned long>(this), RandomSessionNumber());
+        // The address as a 64-bit number (a long has 32 bits on Windows).
+        znrPid_ = wxString::Format(
+            "%lX%llX%X", static_cast<unsigned long>(::getpid()),
+            static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(this)),
+            RandomSessionNumber());
     });
     return znrPid_;
 }

@@ -88,7 +88,7 @@ class Worker : public std::enable_shared_from_this<Worker> {
 
     // The session's printer: created on first use, dropped with the worker
     // (open jobs and their spool files with it).
-    print::Printer& GetPrinter();
+    print::Printer& SessionPrinter();
     // The agent's printer description cache and last spool error.
     print::PrinterCache& GetPrinters() const;
     std::atomic<int>& GetLastSpoolErrNo() const;

@@ -89,9 +89,8 @@ quorix_win_test_binary(http NETWORK
 # The process helpers under Windows names are the system's own there.
 quorix_win_test_binary(portability EXCLUDE "/platform_test\\.cpp$" LIBS quorix_portability)
 # Settings, command line and message texts of the application shell.
-# Auto-start on Windows is the registry's, not a file; the cross-thread
-# calls' test needs the agent core's desk, which is not built for Windows yet.
-quorix_win_test_binary(ui EXCLUDE "/(autostart|async_call)_test\\.cpp$" LIBS quorix_ui_core)
+# Auto-start on Windows is the registry's, not a file.
+quorix_win_test_binary(ui EXCLUDE "/autostart_test\\.cpp$" LIBS quorix_ui_core)
 target_sources(ui_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/settings_file_test.cpp)
 # The instance file and its lock (a named mutex here), the liveness ping and
 # the stop and restart requests. Left out: the tests that start agent
@@ -105,3 +104,14 @@ target_sources(http_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/server_style_test.cp
 # and the lock that keeps one agent per session.
 quorix_win_test_binary(win_os FILES ${CMAKE_CURRENT_LIST_DIR}/win_os_test.cpp LIBS quorix_win)
 target_sources(http_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/proxy_test.cpp)
+# Printing through the spooler, to the private print scheduler of the run
+# (wine hands the spooler's printers and raw jobs to it): the same fixture
+# as the Linux print tests.
+add_test(NAME cups_server_start COMMAND ${CMAKE_SOURCE_DIR}/scripts/cups-test-server.sh start ${QUORIX_CUPS_DIR})
+add_test(NAME cups_server_stop COMMAND ${CMAKE_SOURCE_DIR}/scripts/cups-test-server.sh stop ${QUORIX_CUPS_DIR})
+set_tests_properties(cups_server_start PROPERTIES FIXTURES_SETUP cups LABELS "cups,wine")
+set_tests_properties(cups_server_stop PROPERTIES FIXTURES_CLEANUP cups LABELS "cups,wine")
+quorix_win_test_binary(print_spooler FILES ${CMAKE_CURRENT_LIST_DIR}/print_spooler_test.cpp
+  LIBS quorix_print quorix_json)
+set_tests_properties(print_spooler_tests PROPERTIES FIXTURES_REQUIRED cups RUN_SERIAL TRUE
+  ENVIRONMENT "CUPS_SERVER=${QUORIX_CUPS_DIR}/cups.sock;QUORIX_TEST_PRINTER=quorix-default;QUORIX_TEST_PRINTER_OUTPUT=${QUORIX_CUPS_DIR}/default.out")

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <memory>
 
-#include "json/json.h"
 #include "print/cobol_codes.h"
 #include "print/printer_info.h"
 
@@ -50,12 +49,6 @@ PrinterInfo Describe(const cups_dest_t& dest, int number) {
     return info;
 }
 
-std::string WriteUtf8(const util::JsonValue& value) {
-    const wxString text = util::JsonWriter::Write(value);
-    const wxScopedCharBuffer utf8 = text.utf8_str();
-    return std::string(utf8.data(), utf8.length());
-}
-
 }  // namespace
 
 std::string getDefaultPrinter() {
@@ -97,30 +90,13 @@ std::optional<PrinterInfo> getPrinterInfo(const char* name) {
     return Describe(*found, foundNumber);
 }
 
-std::string quorixGetPrinters() {
-    PrinterInfos infos;
-    fillPrinterInfo(infos);
-    return toJSON(infos);
-}
-
-std::optional<std::string> quorixGetPrinter(const char* name) {
-    std::optional<PrinterInfo> info = getPrinterInfo(name);
-    if (!info) {
-        return std::nullopt;
-    }
-    return toJSON(PrinterInfos{*info});
-}
-
 std::string quorixEnumPrinters() {
     Destinations dests;
-    util::JsonValue list = util::JsonValue::Array();
+    std::vector<ListedPrinter> list;
     for (const cups_dest_t& dest : dests) {
-        util::JsonValue entry = util::JsonValue::Object();
-        entry.Set("printer", wxString::FromUTF8(dest.name));
-        entry.Set("default", dest.is_default ? 1 : 0);
-        list.Append(std::move(entry));
+        list.push_back({dest.name, dest.is_default != 0});
     }
-    return WriteUtf8(list);
+    return EnumerationJSON(list);
 }
 
 bool getMedia(const char* printerName, const char*, std::vector<int>& trays,
