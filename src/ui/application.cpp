@@ -129,6 +129,7 @@ bool Application::OnInit() {
     setup.desk = desk_;
     setup.pairings = &settings_;
     setup.keys = settings_.Keys();
+    setup.pairingLifetimeDays = settings_.PairingLifetimeDays();
     setup.onExitRequest = [this] { RequestExit(); };
     agent_ = std::make_unique<wtc::Agent>(std::move(setup));
     wtcRegisterFamilies(agent_->Families());

@@ -2,8 +2,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "wtc/command_gate.h"
 #include "wtc/unanswered_frame.h"
+#include "wtc/worker.h"
 
 namespace {
 
@@ -33,6 +36,16 @@ bool wtcParseMessage(const wtc::FamilyTable& families, Worker* worker, util::Buf
     const wtcFamilyHandler handler = families.Find(family);
     if (handler == nullptr) {
         return AnswerUnanswered(requestId, writer);
+    }
+    // A command the page's pairing does not allow is answered without running.
+    if (worker != nullptr) {
+        if (const auto refused = wtc::wtcGateCommand(*worker, family, reader)) {
+            const std::string text = wtc::wtcRefusalText(*refused);
+            writer.AppendShort(requestId);
+            writer.AppendInt(static_cast<unsigned int>(text.size()));
+            writer.AppendBytes(text.data(), static_cast<unsigned int>(text.size()));
+            return true;
+        }
     }
     unsigned int length = 0;
     const char* answer = handler(worker, reader, &length);

@@ -180,6 +180,13 @@ bool Worker::WithSession(const std::function<void(http::Connection&, wtc::Sessio
     return true;
 }
 
+bool Worker::PageStillThere() {
+    bool there = false;
+    WithSession(
+        [&](http::Connection& connection, wtc::Session&) { there = !connection.PeerGone(); });
+    return there;
+}
+
 void Worker::Close() {
     {
         std::lock_guard<std::mutex> guard(connectionMutex_);
@@ -229,8 +236,12 @@ void Worker::Entry() {
 
 bool Worker::HandleFrame(const wxMemoryBuffer& frame) {
     int protocol = 0;
-    if (!WithSession(
-            [&](http::Connection&, wtc::Session& s) { protocol = s.GetProtocolVersion(); })) {
+    if (!WithSession([&](http::Connection&, wtc::Session& s) {
+            protocol = s.GetProtocolVersion();
+            if (!sessionGrants_) {
+                sessionGrants_ = s.grants;
+            }
+        })) {
         return false;
     }
     util::BufferReader reader(frame, protocol == 1 ? 2 : 0);
