@@ -2,6 +2,7 @@
 
 #include <openssl/crypto.h>
 
+#include <ctime>
 #include <map>
 
 #include "http/certificate_pem.h"
@@ -33,7 +34,10 @@ unsigned short ScanPorts(http::Server& server, http::Context& context, unsigned 
 AgentServices::AgentServices(std::shared_ptr<Desk> desk, PairingStore* pairings)
     : desk_(desk ? std::move(desk) : std::make_shared<CancellingDesk>()),
       ownPairings_(pairings == nullptr ? std::make_unique<MemoryPairingStore>() : nullptr),
-      pairings_(pairings == nullptr ? ownPairings_.get() : pairings) {}
+      pairings_(pairings == nullptr ? ownPairings_.get() : pairings),
+      // The first save for uses comes one interval after start, not with
+      // the first command.
+      lastUsageSave_(static_cast<std::int64_t>(std::time(nullptr))) {}
 
 bool AgentServices::UsageSaveDue(std::int64_t now, std::int64_t interval) {
     std::int64_t last = lastUsageSave_.load();
