@@ -2,7 +2,8 @@
 // first token with both keys, and checks, besides memory safety: a first
 // token that opens gives the bytes after the check word as the client key
 // (and wrapping "QRX1" + that key again opens to the same key), a version
-// token gives 0 or 1, and the first token is the text before the first comma.
+// token gives 0 or 1, a capabilities token only known capabilities, and the first token is the text
+// before the first comma.
 #include "fuzz_check.h"
 
 #include <cstdint>
@@ -29,6 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(read.firstToken.Find(',') == wxNOT_FOUND);
     if (read.protocolVersion) {
         Check(*read.protocolVersion == 0 || *read.protocolVersion == 1);
+    }
+    // Only known capabilities, and only when the message names the token.
+    if (read.capabilities) {
+        Check((*read.capabilities & ~wtc::kEveryCapability) == 0);
+        Check(text.Find(",cap=") != wxNOT_FOUND);
     }
     for (const std::string& key : {kIdentified, kAnonymous}) {
         const std::optional<std::string> clientKey = _wtcOpenFirstToken(key, read.firstToken);

@@ -84,7 +84,23 @@ export interface ConnectOptions extends AgentOptions {
   challengeTimeoutMs?: number;
   /** When the certificate is not trusted, use ws:// on the plain port that answered. */
   plainFallback?: boolean;
+  /**
+   * What the page needs on this computer; the user is asked for exactly these
+   * when pairing the site. Absent: all of them (the behaviour of older pages).
+   * A command needing one that was not granted asks the user once, then fails
+   * with NotAllowedError.
+   */
+  capabilities?: CapabilityName[];
 }
+
+export declare const Capability: Readonly<{
+  PRINTING: 'printing';
+  FILES: 'files';
+  PROGRAMS: 'programs';
+  CLIPBOARD: 'clipboard';
+  NETWORK: 'network';
+}>;
+export type CapabilityName = (typeof Capability)[keyof typeof Capability];
 
 export interface Environment {
   jsonp(url: string): Promise<any>;
@@ -102,6 +118,7 @@ export declare const ErrorCode: Readonly<{
   TOKENS_REJECTED: 'TOKENS_REJECTED';
   TIMED_OUT: 'TIMED_OUT';
   CONNECTION_CLOSED: 'CONNECTION_CLOSED';
+  NOT_ALLOWED: 'NOT_ALLOWED';
   COMMAND_FAILED: 'COMMAND_FAILED';
   PROTOCOL: 'PROTOCOL';
 }>;
@@ -116,6 +133,17 @@ export declare class QuorixError extends Error {
   readonly permission?: string;
   readonly plainPort?: number | null;
 }
+
+/** A command refused because the site lacks a capability; message "not allowed on this computer: <capability>". */
+export declare class NotAllowedError extends QuorixError {
+  constructor(capability: string);
+  readonly code: 'NOT_ALLOWED';
+  readonly capability: CapabilityName | string;
+}
+/** The opening token asking for these capabilities ("cap=printing+files"). */
+export declare function capabilitiesToken(capabilities: CapabilityName[]): string;
+/** The capability of a refusal answer, or null for any other answer. */
+export declare function refusedCapability(payload: Uint8Array): string | null;
 
 export declare const Defaults: Readonly<Required<Pick<ConnectOptions,
   'host' | 'tlsPort' | 'plainPort' | 'portRange' | 'protocol' | 'encoding' | 'requestTimeoutMs' | 'promptGraceMs' | 'probeTimeoutMs' | 'challengeTimeoutMs'>>>;

@@ -13,6 +13,7 @@ export const Words = Object.freeze({
   checkWord: 'QRX1',
   versionPrefix: 'ver=',
   identityPrefix: 'idt=',
+  capabilitiesPrefix: 'cap=',
   challengePrefix: 'QRXCHAL:',
   waiting: 'WAITING',
   accepted: 'OK',
@@ -58,6 +59,7 @@ export const ErrorCode = Object.freeze({
   TOKENS_REJECTED: 'TOKENS_REJECTED',
   TIMED_OUT: 'TIMED_OUT',
   CONNECTION_CLOSED: 'CONNECTION_CLOSED',
+  NOT_ALLOWED: 'NOT_ALLOWED',
   COMMAND_FAILED: 'COMMAND_FAILED',
   PROTOCOL: 'PROTOCOL',
 });
@@ -85,6 +87,7 @@ export const Advice = Object.freeze({
     'Quorix non ha accettato le credenziali di apertura della sessione: le chiavi del server non corrispondono a quelle di Quorix.',
   TIMED_OUT: 'Quorix non ha risposto in tempo.',
   CONNECTION_CLOSED: 'La connessione con Quorix si è interrotta: ricaricate la pagina.',
+  NOT_ALLOWED: 'L\'utente di questo computer non ha consentito questa operazione al sito.',
   COMMAND_FAILED: 'Quorix non ha potuto eseguire l\'operazione.',
   PROTOCOL: 'Quorix ha risposto in un modo inatteso.',
   AGENT_MOVED: 'Quorix risponde su una porta diversa da quella configurata.',
@@ -98,6 +101,51 @@ export class QuorixError extends Error {
     this.code = code;
     this.advice = Advice[code] || '';
     Object.assign(this, details);
+  }
+}
+
+// What a page may ask the computer's user to allow: each command needs one
+// (information commands need none).
+export const Capability = Object.freeze({
+  PRINTING: 'printing',
+  FILES: 'files',
+  PROGRAMS: 'programs',
+  CLIPBOARD: 'clipboard',
+  NETWORK: 'network',
+});
+
+// A command the site is not allowed to run on this computer: the user did
+// not grant the capability it needs (or took it back). capability names it.
+export class NotAllowedError extends QuorixError {
+  constructor(capability) {
+    super(ErrorCode.NOT_ALLOWED, `not allowed on this computer: ${capability}`, { capability });
+    this.name = 'NotAllowedError';
+  }
+}
+
+// The opening token that asks for these capabilities ("cap=printing+files").
+export function capabilitiesToken(capabilities) {
+  const names = [...new Set(capabilities.map(String))];
+  for (const name of names) {
+    if (!Object.values(Capability).includes(name)) throw new TypeError(`unknown capability: ${name}`);
+  }
+  return `${Words.capabilitiesPrefix}${names.join('+')}`;
+}
+
+// The agent answers a command it refuses with {"response": false,
+// "refused": "<capability>"}: the capability, or null for any other answer.
+export function refusedCapability(payload) {
+  const head = '{"response": false, "refused": "';
+  if (payload.length < head.length || payload.length > 128) return null;
+  let end = payload.length;
+  while (end > 0 && payload[end - 1] === 0) --end;
+  const text = decodeText(payload.subarray(0, end), 'utf8');
+  if (!text.startsWith(head)) return null;
+  try {
+    const refused = JSON.parse(text).refused;
+    return typeof refused === 'string' ? refused : null;
+  } catch {
+    return null;
   }
 }
 
@@ -888,6 +936,11 @@ export class QuorixWorker {
     const [entry] = this.queue.splice(index, 1);
     clearTimeout(entry.timer);
     if (index === 0) this.#arm();
+    const refused = refusedCapability(frame.payload);
+    if (refused !== null) {
+      entry.reject(new NotAllowedError(refused));
+      return;
+    }
     try {
       entry.resolve(entry.decode(frame.payload));
     } catch (error) {
@@ -1140,6 +1193,14 @@ async function readTokens(o) {
   throw new TypeError('connect() needs tokens (from the page\'s server) or keys');
 }
 
+// The opening with the capabilities the page asks for; without the option the
+// page asks for none in particular, which the agent takes as all of them.
+function withCapabilities(tokens, capabilities) {
+  if (capabilities === undefined || capabilities === null) return tokens;
+  if (!Array.isArray(capabilities)) throw new TypeError('capabilities must be an array of names');
+  return { ...tokens, opening: `${tokens.opening},${capabilitiesToken(capabilities)}` };
+}
+
 // Opens the session on an open socket: the opening message, the challenge,
 // and the replies (WAITING while the desktop user is asked, then OK or KO).
 export function openSession(socket, { clientKey, opening }, o = {}) {
@@ -1198,7 +1259,9 @@ export function openSession(socket, { clientKey, opening }, o = {}) {
 // the page's server) or keys { identifiedKey | anonymousKey } with identity;
 // host, tlsPort, plainPort, portRange, protocol (0 or 1), encoding,
 // requestTimeoutMs, onStatus({ state, advice }), plainFallback (use ws:// on
-// the plain port when the certificate is not trusted), environment.
+// the plain port when the certificate is not trusted), environment,
+// capabilities (the Capability names the page needs, asked of the user when
+// the site is paired; absent: all of them, as older pages).
 export async function connect(options = {}) {
   const o = { ...Defaults, ...options };
   const env = o.environment ?? browserEnvironment();
@@ -1245,7 +1308,7 @@ export async function connect(options = {}) {
     if (!opened) throw new QuorixError(why.code, undefined, { permission: why.permission, plainPort: why.plainPort });
   }
   o.onStatus?.({ state: 'connecting', port });
-  const tokens = await readTokens(o);
+  const tokens = withCapabilities(await readTokens(o), o.capabilities);
   await openSession(opened.socket, tokens, o);
   const session = new QuorixSession(opened.socket, { greeting: opened.greeting, protocol: o.protocol, port, url: opened.url }, o);
   o.onStatus?.({ state: 'open', port, version: opened.greeting.version });
@@ -1305,7 +1368,7 @@ export async function diagnose(options = {}) {
     return report(port === o.tlsPort ? 'OK' : 'AGENT_MOVED', extra);
   }
   try {
-    await openSession(opened.socket, await readTokens(o), o);
+    await openSession(opened.socket, withCapabilities(await readTokens(o), o.capabilities), o);
     step('session', true);
   } catch (error) {
     step('session', false, error.code);

@@ -131,6 +131,7 @@ bool Application::OnInit() {
     setup.desk = desk_;
     setup.pairings = &settings_;
     setup.keys = settings_.Keys();
+    setup.pairingLifetimeDays = settings_.PairingLifetimeDays();
     setup.onExitRequest = [this] { RequestExit(); };
     // What paired sites do is journaled beside the certificates.
     setup.journal = std::make_shared<wtc::FileJournal>(

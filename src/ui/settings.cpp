@@ -6,6 +6,7 @@
 #include <wx/uri.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "ui/settings_file.h"
 #include "util/protocol_words.h"
@@ -18,6 +19,15 @@ namespace {
 // pairing was granted to, as "id=origin,origin;" with every part
 // percent-encoded.
 const char kPairingOriginsKey[] = "PairingOrigins";
+// Beside those: what each origin may do, as
+// "id=origin=name:granted:used+name:granted:used,origin=;" (id and origins
+// percent-encoded, times in seconds since the epoch). An origin that is not
+// listed was stored before capabilities and may do everything; one listed
+// with nothing after its "=" may do nothing but ask.
+const char kPairingGrantsKey[] = "PairingGrants";
+// Days a granted capability lasts before the user is asked again; 0 or
+// absent: for ever.
+const char kPairingLifetimeKey[] = "PairingLifetimeDays";
 
 wxString Escape(const wxString& text) {
     wxString out;
@@ -41,6 +51,71 @@ std::string ReadKey(wxFileConfig& store, const char* key, const char* fallback) 
         return fallback;
     }
     return std::string(value.utf8_str());
+}
+
+wxString GrantsText(const std::vector<wtc::CapabilityGrant>& grants) {
+    wxString text;
+    for (const wtc::CapabilityGrant& grant : grants) {
+        text << (text.empty() ? "" : "+") << wtc::CapabilityName(grant.capability) << ":"
+             << wxString::Format("%lld:%lld", static_cast<long long>(grant.grantedAt),
+                                 static_cast<long long>(grant.lastUsedAt));
+    }
+    return text;
+}
+
+// Names this build does not know are skipped (a newer version wrote them).
+std::vector<wtc::CapabilityGrant> ReadGrants(const wxString& text) {
+    std::vector<wtc::CapabilityGrant> grants;
+    wxStringTokenizer pieces(text, "+");
+    while (pieces.HasMoreTokens()) {
+        wxStringTokenizer fields(pieces.GetNextToken(), ":", wxTOKEN_RET_EMPTY_ALL);
+        const std::optional<wtc::Capability> capability =
+            wtc::CapabilityFromName(std::string(fields.GetNextToken().utf8_str()));
+        long long granted = 0;
+        long long used = 0;
+        fields.GetNextToken().ToLongLong(&granted);
+        fields.GetNextToken().ToLongLong(&used);
+        if (capability) {
+            grants.push_back({*capability, granted, used});
+        }
+    }
+    return grants;
+}
+
+void ReadPairingGrants(const wxString& text, std::vector<Pairing>& pairings) {
+    wxStringTokenizer entries(text, ";");
+    while (entries.HasMoreTokens()) {
+        const wxString entry = entries.GetNextToken();
+        const wxString id = Unescape(entry.BeforeFirst('='));
+        wxStringTokenizer origins(entry.AfterFirst('='), ",");
+        while (origins.HasMoreTokens()) {
+            const wxString item = origins.GetNextToken();
+            const wxString origin = Unescape(item.BeforeFirst('='));
+            for (const Pairing& p : pairings) {
+                if (p.id == id &&
+                    std::find(p.origins.begin(), p.origins.end(), origin) != p.origins.end()) {
+                    wtc::SetGrantsIn(pairings, id, origin, ReadGrants(item.AfterFirst('=')));
+                    break;
+                }
+            }
+        }
+    }
+}
+
+wxString PairingGrantsText(const std::vector<Pairing>& pairings) {
+    wxString text;
+    for (const Pairing& p : pairings) {
+        const size_t count = std::min(p.grants.size(), p.origins.size());
+        if (count == 0) {
+            continue;
+        }
+        text << Escape(p.id) << "=";
+        for (size_t i = 0; i < count; ++i) {
+            text << (i > 0 ? "," : "") << Escape(p.origins[i]) << "=" << GrantsText(p.grants[i]);
+        }
+        text << ";";
+    }
+    return text;
 }
 
 }  // namespace
@@ -97,6 +172,9 @@ void Settings::Read(const wxString& localFile, const wxString& globalFile) {
             }
         }
     }
+    ReadPairingGrants(store.Read(kPairingGrantsKey, wxString()), pairings_);
+    pairingLifetimeDays_ = static_cast<int>(std::max(0L, store.ReadLong(kPairingLifetimeKey, 0)));
+    Changed();
     allowMultiPairing_ = store.ReadBool("gkA3vL8d", false);
     plainPort_ = static_cast<unsigned short>(store.ReadLong("H8xHpsPf", 8081));
     tlsPort_ = static_cast<unsigned short>(store.ReadLong("DkWAqysE", 8444));
@@ -130,6 +208,14 @@ bool Settings::Write() {
     ok = store.Write(kPairingsKey, list) && ok;
     ok = store.Write("gkA3vL8d", allowMultiPairing_) && ok;
     ok = store.Write(kPairingOriginsKey, origins) && ok;
+    // Written only while some origin has grants: files of pairings that all
+    // predate capabilities stay as they were.
+    const wxString grants = PairingGrantsText(pairings_);
+    if (!grants.empty()) {
+        ok = store.Write(kPairingGrantsKey, grants) && ok;
+    } else if (store.HasEntry(kPairingGrantsKey)) {
+        ok = store.DeleteEntry(kPairingGrantsKey, false) && ok;
+    }
     return store.Flush() && ok;
 }
 
@@ -138,6 +224,8 @@ void Settings::Close() {
     store_.reset();
     pairings_.clear();
     allowMultiPairing_ = false;
+    pairingLifetimeDays_ = 0;
+    Changed();
 }
 
 unsigned short Settings::PlainPort() const {
@@ -192,16 +280,37 @@ void Settings::AddPairing(const wxString& id, const wxString& origin) {
         std::find(it->origins.begin(), it->origins.end(), origin) == it->origins.end()) {
         it->origins.push_back(origin);
     }
+    Changed();
 }
 
 void Settings::Revoke(const wxString& id, const wxString& origin, wtc::Capability capability) {
     std::lock_guard<std::mutex> guard(mutex_);
     wtc::RevokeIn(pairings_, id, origin, capability);
+    Changed();
+}
+
+void Settings::SetGrants(const wxString& id, const wxString& origin,
+                         const std::vector<wtc::CapabilityGrant>& grants) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    wtc::SetGrantsIn(pairings_, id, origin, grants);
+    Changed();
+}
+
+void Settings::MarkUsed(const wxString& id, const wxString& origin, wtc::Capability capability,
+                        std::int64_t at) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    wtc::MarkUsedIn(pairings_, id, origin, capability, at);
 }
 
 void Settings::ClearPairings() {
     std::lock_guard<std::mutex> guard(mutex_);
     pairings_.clear();
+    Changed();
+}
+
+int Settings::PairingLifetimeDays() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return pairingLifetimeDays_;
 }
 
 bool Settings::AllowMultiPairing() const {

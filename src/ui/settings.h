@@ -50,7 +50,14 @@ class Settings : public wtc::PairingStore {
     void AddPairing(const wxString& id, const wxString& origin) override;
     bool Save() override { return Write(); }
     void Revoke(const wxString& id, const wxString& origin, wtc::Capability capability) override;
+    void SetGrants(const wxString& id, const wxString& origin,
+                   const std::vector<wtc::CapabilityGrant>& grants) override;
+    void MarkUsed(const wxString& id, const wxString& origin, wtc::Capability capability,
+                  std::int64_t at) override;
     void ClearPairings();
+    // Days a granted capability lasts before the user is asked again; 0: for
+    // ever (read once at start).
+    int PairingLifetimeDays() const;
 
     bool AllowMultiPairing() const override;
     void SetAllowMultiPairing(bool allow);
@@ -64,6 +71,7 @@ class Settings : public wtc::PairingStore {
     wxString clientCertificate_;
     std::vector<Pairing> pairings_;
     bool allowMultiPairing_ = false;
+    int pairingLifetimeDays_ = 0;
     unsigned short plainPort_ = 8081;
     unsigned short tlsPort_ = 8444;
     bool unsafeOffered_ = false;

@@ -28,6 +28,10 @@ inline constexpr char kControlHeader[] = "X-Quorix-Control";
 inline constexpr char kCheckWord[] = "QRX1";
 inline constexpr char kVersionTokenPrefix[] = "ver=";
 inline constexpr char kIdentityTokenPrefix[] = "idt=";
+// The capabilities a page asks for: "cap=printing+files" ("cap=" asks for
+// none); an opening without it asks for all of them.
+inline constexpr char kCapabilitiesTokenPrefix[] = "cap=";
+inline constexpr char kCapabilitiesSeparator = '+';
 inline constexpr char kPairingIdMember[] = "pid";
 inline constexpr char kServerNameMember[] = "servername";
 inline constexpr char kUserNameMember[] = "username";

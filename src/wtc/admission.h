@@ -4,7 +4,9 @@
 
 #include <wx/string.h>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "wtc/pairing_store.h"
 
@@ -14,6 +16,13 @@ struct AdmissionRequest {
     wxString pairingId;  // empty: the server did not identify itself
     wxString origin;     // the page's Origin header (may be empty)
     bool allowUnsecure = false;
+    // The capabilities the page asked for; none: everything (a page that
+    // names none). A Yes grants them to the origin.
+    std::optional<CapabilityMask> capabilities = std::nullopt;
+    std::int64_t now = 0;  // seconds since the epoch
+    // Days a grant lasts; 0: for ever. An origin with a grant older than
+    // this, or stored without grant times, is asked about again.
+    int lifetimeDays = 0;
 };
 
 // Asks the desktop user; true only for an explicit Yes.
@@ -25,7 +34,8 @@ using AskUser = std::function<bool()>;
 // stores the pairing with this origin (and saves the store). With multiple
 // pairings off, only the first paired server is served (others are refused
 // without asking). Servers that do not identify themselves are admitted only
-// with allowUnsecure, never asked about.
+// with allowUnsecure, never asked about. A stored origin that lacks a
+// capability the page asks for is admitted: the commands that need it ask.
 bool wtcDecideAdmission(PairingStore& store, const AdmissionRequest& request,
                         const AskUser& askUser);
 

@@ -2,6 +2,7 @@
 
 #include <openssl/crypto.h>
 
+#include <ctime>
 #include <map>
 
 #include "http/certificate_pem.h"
@@ -30,14 +31,24 @@ unsigned short ScanPorts(http::Server& server, http::Context& context, unsigned 
 
 }  // namespace
 
+AgentServices::AgentServices(std::shared_ptr<Desk> desk, PairingStore* pairings)
+    : desk_(desk ? std::move(desk) : std::make_shared<CancellingDesk>()),
+      ownPairings_(pairings == nullptr ? std::make_unique<MemoryPairingStore>() : nullptr),
+      pairings_(pairings == nullptr ? ownPairings_.get() : pairings),
+      // The first save for uses comes one interval after start, not with
+      // the first command.
+      lastUsageSave_(static_cast<std::int64_t>(std::time(nullptr))) {}
+
+bool AgentServices::UsageSaveDue(std::int64_t now, std::int64_t interval) {
+    std::int64_t last = lastUsageSave_.load();
+    return now - last >= interval && lastUsageSave_.compare_exchange_strong(last, now);
+}
+
 Agent::Agent(AgentSetup setup)
     : setup_(std::move(setup)),
-      services_(std::make_shared<AgentServices>(setup_.desk ? setup_.desk
-                                                            : std::make_shared<CancellingDesk>())) {
-    if (setup_.pairings == nullptr) {
-        ownPairings_ = std::make_unique<MemoryPairingStore>();
-    }
-    pairings_ = setup_.pairings != nullptr ? setup_.pairings : ownPairings_.get();
+      services_(std::make_shared<AgentServices>(setup_.desk, setup_.pairings)) {
+    services_->SetQuestionTimeoutMs(setup_.questionTimeoutMs);
+    services_->SetPairingLifetimeDays(setup_.pairingLifetimeDays);
     services_->SetJournal(setup_.journal);
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -30,9 +31,9 @@ namespace wtc {
 // running when its agent stops keeps these alive until it ends.
 class AgentServices {
   public:
-    // A null desk cancels every user-interface call.
-    explicit AgentServices(std::shared_ptr<Desk> desk)
-        : desk_(desk ? std::move(desk) : std::make_shared<CancellingDesk>()) {}
+    // A null desk cancels every user-interface call; a null store keeps
+    // pairings in memory (the store given must outlive the agent's workers).
+    explicit AgentServices(std::shared_ptr<Desk> desk, PairingStore* pairings = nullptr);
     FamilyTable& Families() { return families_; }
     Desk& GetDesk() const { return *desk_; }
     // Workers whose threads are still running.
@@ -47,6 +48,21 @@ class AgentServices {
     Journal* GetJournal() const { return journal_.get(); }
     void SetJournal(std::shared_ptr<Journal> journal) { journal_ = std::move(journal); }
 
+    // What sessions are allowed and what their commands may do.
+    PairingStore& Pairings() { return *pairings_; }
+    // One question per server on the desktop at a time.
+    QuestionSlots& Questions() { return questions_; }
+    // How long a question waits for its answer.
+    int QuestionTimeoutMs() const { return questionTimeoutMs_.load(); }
+    void SetQuestionTimeoutMs(int ms) { questionTimeoutMs_.store(ms); }
+    // Days a granted capability lasts; 0: for ever.
+    int PairingLifetimeDays() const { return pairingLifetimeDays_.load(); }
+    void SetPairingLifetimeDays(int days) { pairingLifetimeDays_.store(days < 0 ? 0 : days); }
+    // Whether the times capabilities were last used should be saved now:
+    // true at most once per interval (seconds), so that commands do not
+    // write the settings each time.
+    bool UsageSaveDue(std::int64_t now, std::int64_t interval);
+
   private:
     FamilyTable families_;
     std::shared_ptr<Desk> desk_;
@@ -54,6 +70,12 @@ class AgentServices {
     print::PrinterCache printers_;
     std::atomic<int> lastSpoolErrNo_{0};
     std::shared_ptr<Journal> journal_;
+    std::unique_ptr<PairingStore> ownPairings_;  // when none was given
+    PairingStore* pairings_;
+    QuestionSlots questions_;
+    std::atomic<int> questionTimeoutMs_{120000};
+    std::atomic<int> pairingLifetimeDays_{0};
+    std::atomic<std::int64_t> lastUsageSave_{0};
 };
 
 class Agent;
@@ -82,6 +104,9 @@ struct AgentSetup {
     // Where admitted sessions and the commands that need a capability are
     // journaled; null: they are not.
     std::shared_ptr<Journal> journal;
+    // Days a capability granted to a page's origin lasts before the user is
+    // asked again; 0: for ever.
+    int pairingLifetimeDays = 0;
 };
 
 class Agent {
@@ -114,10 +139,12 @@ class Agent {
     // background (the tray's "reload printers"). Any thread.
     void ReloadPrinters() { services_->Printers().Reload(); }
 
-    PairingStore& Pairings() { return *pairings_; }
+    PairingStore& Pairings() { return services_->Pairings(); }
     const SessionKeys& Keys() const { return setup_.keys; }
     const AgentSetup& Setup() const { return setup_; }
-    QuestionSlots& Questions() { return questions_; }
+    QuestionSlots& Questions() { return services_->Questions(); }
+    // Any thread; asked again at the next session opening or command.
+    void SetPairingLifetimeDays(int days) { services_->SetPairingLifetimeDays(days); }
 
     // Servers that do not identify themselves are admitted (tray switch).
     bool AllowUnsecure() const { return allowUnsecure_.load(); }
@@ -148,9 +175,6 @@ class Agent {
 
     AgentSetup setup_;
     std::shared_ptr<AgentServices> services_;
-    std::unique_ptr<PairingStore> ownPairings_;  // when the setup gave none
-    PairingStore* pairings_;
-    QuestionSlots questions_;
     std::atomic<bool> allowUnsecure_{false};
     std::atomic<unsigned short> port_{0}, sslport_{0};
     std::mutex rejectedMutex_;

@@ -28,6 +28,13 @@ inline constexpr Capability kAllCapabilities[] = {Capability::Printing, Capabili
 const char* CapabilityName(Capability capability);
 std::optional<Capability> CapabilityFromName(std::string_view name);
 
+// A set of capabilities as bits, one per capability.
+using CapabilityMask = unsigned;
+inline constexpr CapabilityMask CapabilityBit(Capability capability) {
+    return 1u << static_cast<unsigned>(capability);
+}
+inline constexpr CapabilityMask kEveryCapability = (1u << 5) - 1;
+
 // One capability granted to one origin. Times are seconds since the epoch;
 // lastUsedAt is 0 while it was never used.
 struct CapabilityGrant {

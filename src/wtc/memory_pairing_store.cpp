@@ -11,6 +11,11 @@ std::vector<Pairing> MemoryPairingStore::Pairings() const {
 
 void MemoryPairingStore::AddPairing(const wxString& id, const wxString& origin) {
     std::lock_guard<std::mutex> guard(mutex_);
+    AddLocked(id, origin);
+    Changed();
+}
+
+void MemoryPairingStore::AddLocked(const wxString& id, const wxString& origin) {
     for (Pairing& pairing : pairings_) {
         if (pairing.id == id) {
             if (!origin.empty() && std::find(pairing.origins.begin(), pairing.origins.end(),
@@ -30,6 +35,20 @@ void MemoryPairingStore::AddPairing(const wxString& id, const wxString& origin) 
 void MemoryPairingStore::Revoke(const wxString& id, const wxString& origin, Capability capability) {
     std::lock_guard<std::mutex> guard(mutex_);
     RevokeIn(pairings_, id, origin, capability);
+    Changed();
+}
+
+void MemoryPairingStore::SetGrants(const wxString& id, const wxString& origin,
+                                   const std::vector<CapabilityGrant>& grants) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    SetGrantsIn(pairings_, id, origin, grants);
+    Changed();
+}
+
+void MemoryPairingStore::MarkUsed(const wxString& id, const wxString& origin, Capability capability,
+                                  std::int64_t at) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    MarkUsedIn(pairings_, id, origin, capability, at);
 }
 
 bool MemoryPairingStore::AllowMultiPairing() const {
@@ -51,6 +70,7 @@ void MemoryPairingStore::SetAllowMultiPairing(bool allow) {
 void MemoryPairingStore::Put(const Pairing& pairing) {
     std::lock_guard<std::mutex> guard(mutex_);
     pairings_.push_back(pairing);
+    Changed();
 }
 
 int MemoryPairingStore::SaveCount() const {

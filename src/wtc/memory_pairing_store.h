@@ -12,6 +12,10 @@ class MemoryPairingStore : public PairingStore {
     std::vector<Pairing> Pairings() const override;
     void AddPairing(const wxString& id, const wxString& origin) override;
     void Revoke(const wxString& id, const wxString& origin, Capability capability) override;
+    void SetGrants(const wxString& id, const wxString& origin,
+                   const std::vector<CapabilityGrant>& grants) override;
+    void MarkUsed(const wxString& id, const wxString& origin, Capability capability,
+                  std::int64_t at) override;
     bool AllowMultiPairing() const override;
     bool Save() override;
 
@@ -21,6 +25,7 @@ class MemoryPairingStore : public PairingStore {
     int SaveCount() const;
 
   private:
+    void AddLocked(const wxString& id, const wxString& origin);
     mutable std::mutex mutex_;
     std::vector<Pairing> pairings_;
     bool allowMulti_ = false;

@@ -9,9 +9,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "http/connection.h"
+#include "wtc/capability.h"
+#include "wtc/session_grants.h"
 
 class Worker;
 
@@ -23,6 +26,13 @@ class Session : public http::ConnectionData {
     wxString challenge;
     wxString firstToken;
     wxString origin;  // the upgrade request's Origin header
+    // The capabilities the page asked for in its opening message; none: a
+    // page that names none (it asks for everything, as before capabilities).
+    std::optional<CapabilityMask> requestedCapabilities;
+
+    // What the session's commands may do: set at admission (before any
+    // command), read by the workers.
+    std::shared_ptr<SessionGrants> grants;
 
     bool IsAuthenticated() const { return authenticated_.load(); }
     void SetAuthenticated(bool value) { authenticated_.store(value); }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "util/protocol_words.h"
 #include "wtc/admission.h"
 #include "wtc/agent.h"
+#include "wtc/command_gate.h"
 #include "wtc/session.h"
 #include "wtc/wtc-private.h"
 
@@ -47,6 +49,7 @@ void OpeningMessage(const wtc::Agent& agent, http::Connection* connection, wtc::
     if (read.identity) {
         session.SetIdentity(*read.identity);
     }
+    session.requestedCapabilities = read.capabilities;
     const bool identified = !session.GetIdentity().pairingId.empty();
     const std::string& key = identified ? agent.Keys().identified : agent.Keys().anonymous;
     const std::optional<std::string> clientKey = _wtcOpenFirstToken(key, session.firstToken);
@@ -80,10 +83,11 @@ bool AskUser(wtc::Agent& agent, http::Connection* connection, const wtc::Session
     wtc::MessageBoxRequest request;
     request.message = wxString::Format(
         "Il server '%s' sta richiedendo la connessione a Quorix su questa postazione:\r\n"
-        "\tnome utente => %s\r\n\tnome login => %s\r\n\torigine => %s.\r\n\r\n"
+        "\tnome utente => %s\r\n\tnome login => %s\r\n\torigine => %s.\r\n%s\r\n"
         "Consentire l'accesso?",
         identity.serverName, identity.userName, identity.loginName,
-        session.origin.empty() ? wxString("(nessuna)") : session.origin);
+        session.origin.empty() ? wxString("(nessuna)") : session.origin,
+        wtc::wtcRequestedCapabilitiesLine(session.requestedCapabilities));
     request.caption = "Quorix";
     request.style = wxYES_NO | wxICON_QUESTION;
     request.stillWanted = stillWanted;
@@ -101,6 +105,9 @@ bool DecideAdmission(wtc::Agent& agent, http::Connection* connection, const wtc:
     request.pairingId = session.GetIdentity().pairingId;
     request.origin = session.origin;
     request.allowUnsecure = agent.AllowUnsecure();
+    request.capabilities = session.requestedCapabilities;
+    request.now = static_cast<std::int64_t>(std::time(nullptr));
+    request.lifetimeDays = agent.Services()->PairingLifetimeDays();
     if (request.pairingId.empty()) {
         return wtc::wtcDecideAdmission(agent.Pairings(), request, nullptr);
     }
@@ -124,6 +131,9 @@ void ChallengeAnswer(wtc::Agent& agent, http::Connection* connection, wtc::Sessi
     const bool admitted = DecideAdmission(agent, connection, session);
     session.challenge.clear();
     if (admitted) {
+        const wtc::Session::Identity identity = session.GetIdentity();
+        session.grants = std::make_shared<wtc::SessionGrants>(identity.pairingId, session.origin,
+                                                              identity.serverName);
         agent.AdmitSession(connection, session.GetProtocolVersion());
     }
     SendText(connection, admitted ? wtc::kAcceptedReply : wtc::kRefusedReply);
@@ -140,6 +150,16 @@ wtc::OpeningRead _wtcReadOpeningMessage(const std::string& identifiedKey, const 
         if (token.StartsWith(wtc::kVersionTokenPrefix)) {
             const std::string digits = http::Utility::ToUtf8(token.Mid(4));
             read.protocolVersion = strtol(digits.c_str(), nullptr, 10) == 0 ? 0 : 1;
+        } else if (token.StartsWith(wtc::kCapabilitiesTokenPrefix)) {
+            wtc::CapabilityMask mask = 0;
+            wxStringTokenizer names(token.Mid(4), wxString(wtc::kCapabilitiesSeparator));
+            while (names.HasMoreTokens()) {
+                if (const auto capability =
+                        wtc::CapabilityFromName(std::string(names.GetNextToken().utf8_str()))) {
+                    mask |= wtc::CapabilityBit(*capability);
+                }
+            }
+            read.capabilities = mask;
         } else if (token.StartsWith(wtc::kIdentityTokenPrefix)) {
             const std::string utf8 = http::Utility::ToUtf8(token.Mid(4));
             const std::string plain =

@@ -16,7 +16,6 @@
 #include "util/buffer.h"
 #include "util/text_encoding.h"
 #include "wtc/agent.h"
-#include "wtc/command_journal.h"
 #include "wtc/dispatch.h"
 #include "wtc/session.h"
 
@@ -182,6 +181,13 @@ bool Worker::WithSession(const std::function<void(http::Connection&, wtc::Sessio
     return true;
 }
 
+bool Worker::PageStillThere() {
+    bool there = false;
+    WithSession(
+        [&](http::Connection& connection, wtc::Session&) { there = !connection.PeerGone(); });
+    return there;
+}
+
 void Worker::Close() {
     {
         std::lock_guard<std::mutex> guard(connectionMutex_);
@@ -234,8 +240,12 @@ void Worker::Entry() {
 
 bool Worker::HandleFrame(const wxMemoryBuffer& frame) {
     int protocol = 0;
-    if (!WithSession(
-            [&](http::Connection&, wtc::Session& s) { protocol = s.GetProtocolVersion(); })) {
+    if (!WithSession([&](http::Connection&, wtc::Session& s) {
+            protocol = s.GetProtocolVersion();
+            if (!sessionGrants_) {
+                sessionGrants_ = s.grants;
+            }
+        })) {
         return false;
     }
     util::BufferReader reader(frame, protocol == 1 ? 2 : 0);
@@ -243,9 +253,6 @@ bool Worker::HandleFrame(const wxMemoryBuffer& frame) {
     util::BufferWriter writer(answer.GetData());
     if (protocol == 1) {
         writer.AppendShort(id_);
-    }
-    if (wtc::Journal* journal = services_->GetJournal()) {
-        wtc::JournalCommand(*this, *journal, reader);
     }
     const bool answered = wtcParseMessage(services_->Families(), this, reader, writer);
     // An answer waits while the next frame is already queued and quick: the

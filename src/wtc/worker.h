@@ -27,6 +27,7 @@ namespace wtc {
 class AgentServices;
 class Desk;
 class Session;
+class SessionGrants;
 
 // What a command family keeps for one session between its commands (slots,
 // open files). The worker releases it, with whatever it holds, when its thread
@@ -79,6 +80,13 @@ class Worker : public std::enable_shared_from_this<Worker> {
 
     // The agent's desk: the one way a command reaches the user interface.
     wtc::Desk& GetDesk() const;
+    wtc::AgentServices& GetServices() const { return *services_; }
+    // What the session's commands may do (null: everything); taken from the
+    // session with the first frame. Only the worker's own thread uses it.
+    const std::shared_ptr<wtc::SessionGrants>& GetSessionGrants() const { return sessionGrants_; }
+    // Whether the page is still there: the worker has its connection and
+    // the peer has not gone.
+    bool PageStillThere();
 
     // A family's state for this session: null until set; the worker owns it.
     // Only the worker's own thread (its commands) touches these.
@@ -130,6 +138,7 @@ class Worker : public std::enable_shared_from_this<Worker> {
     std::once_flag znrPidOnce_;
     wxString znrPid_;
     std::map<unsigned short, std::unique_ptr<wtc::FamilyState>> familyStates_;
+    std::shared_ptr<wtc::SessionGrants> sessionGrants_;
 
     // Declared after services_: the printer uses the agent's spool error.
     std::unique_ptr<print::Printer> printer_;

@@ -37,11 +37,15 @@ void _wtcAnswerRefusedFrame(http::Connection* connection, const wtc::Session& se
 void _wtcOpenSession(wtc::Agent& agent, http::Connection* connection, http::Message* message);
 
 namespace wtc {
-// What an opening message says: "<first token>[,ver=<n>][,idt=<token>]...".
+// What an opening message says:
+// "<first token>[,ver=<n>][,idt=<token>][,cap=<name>+<name>...]".
 struct OpeningRead {
     wxString firstToken;
     std::optional<int> protocolVersion;         // when a version token came: 0 or 1
     std::optional<Session::Identity> identity;  // when an identity token came
+    // When a capabilities token came: the capabilities it names (names this
+    // build does not know are skipped).
+    std::optional<wtc::CapabilityMask> capabilities;
 };
 }  // namespace wtc
 

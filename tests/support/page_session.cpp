@@ -29,6 +29,9 @@ std::string SendOpening(TestClient& client, const PageOptions& page) {
         opening += ",idt=" +
                    util::auth::Encode(page.identifiedKey.c_str(), identity.data(), identity.size());
     }
+    if (!page.capabilities.empty()) {
+        opening += "," + page.capabilities;
+    }
     Frame challenge;
     if (!client.SendFrame(1, opening) || !client.ReadFrame(challenge)) {
         return std::string();

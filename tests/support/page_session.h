@@ -12,6 +12,7 @@ struct PageOptions {
     std::string origin = "https://erp.example.com";  // empty: no Origin header
     std::string pairingId = "srv-1";  // empty: a server that does not identify itself
     std::string version = "ver=1";    // empty: no version token
+    std::string capabilities;         // e.g. "cap=printing"; empty: no such token
     std::string identifiedKey;        // the two shared keys
     std::string anonymousKey;
 };

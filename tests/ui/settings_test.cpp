@@ -127,4 +127,59 @@ TEST_F(SettingsTest, SharedKeysComeFromTheFilesWithTheBuiltInsAsFallback) {
     EXPECT_TRUE(settings.UnsafeOffered());
 }
 
+TEST_F(SettingsTest, GrantsAreKeptBesideTheOriginsAndSurviveAReload) {
+    using wtc::Capability;
+    Load(List("srv-1;srv-2;\nPairingOrigins=srv-1=https%3A//old.example;\n") +
+         "PairingLifetimeDays=30\n");
+    EXPECT_EQ(settings.PairingLifetimeDays(), 30);
+    const wxString odd = "https://a.example:8443/x;y=z,w%";
+    settings.AddPairing("srv-1", "https://erp.example.com");
+    settings.SetGrants("srv-1", "https://erp.example.com",
+                       {{Capability::Printing, 1700000000, 1700000100}, {Capability::Files, 5, 0}});
+    settings.SetGrants("srv-2", odd, {});
+    settings.MarkUsed("srv-1", "https://erp.example.com", Capability::Files, 77);
+    const std::string saved = Saved();
+    // The older keys keep their format; the old origin has no grants entry.
+    EXPECT_NE(saved.find(List("srv-1;srv-2;\n")), std::string::npos) << saved;
+    EXPECT_NE(saved.find("PairingOrigins=srv-1=https://old.example,https://erp.example.com;"),
+              std::string::npos)
+        << saved;
+
+    Load("");  // the file written above
+    EXPECT_EQ(settings.PairingLifetimeDays(), 30);
+    const std::vector<ui::Pairing> pairings = settings.Pairings();
+    ASSERT_EQ(pairings.size(), 2u);
+    // Stored without capabilities before: it still may do everything.
+    const auto* old = wtc::GrantsOf(pairings[0], "https://old.example");
+    ASSERT_NE(old, nullptr);  // given explicitly, as the origin after it has grants
+    EXPECT_EQ(old->size(), 5u);
+    const auto* erp = wtc::GrantsOf(pairings[0], "https://erp.example.com");
+    ASSERT_NE(erp, nullptr);
+    ASSERT_EQ(erp->size(), 2u);
+    EXPECT_EQ((*erp)[0].capability, Capability::Printing);
+    EXPECT_EQ((*erp)[0].grantedAt, 1700000000);
+    EXPECT_EQ((*erp)[0].lastUsedAt, 1700000100);
+    EXPECT_EQ((*erp)[1].capability, Capability::Files);
+    EXPECT_EQ((*erp)[1].grantedAt, 5);
+    EXPECT_EQ((*erp)[1].lastUsedAt, 77);
+    ASSERT_EQ(pairings[1].origins, std::vector<wxString>{odd});
+    const auto* none = wtc::GrantsOf(pairings[1], odd);
+    ASSERT_NE(none, nullptr);
+    EXPECT_TRUE(none->empty());
+
+    // A file without the grants key (or with names of a newer version):
+    // origins without an entry may do everything.
+    Load(List("srv-1;\nPairingOrigins=srv-1=https%3A//a.example,https%3A//b.example;\n") +
+         "PairingGrants=srv-1=https%3A//b.example=teleport:1:2+clipboard:3:4;\n");
+    const std::vector<ui::Pairing> read = settings.Pairings();
+    ASSERT_EQ(read.size(), 1u);
+    ASSERT_EQ(read[0].grants.size(), 2u);
+    EXPECT_EQ(read[0].grants[0].size(), 5u);
+    ASSERT_EQ(read[0].grants[1].size(), 1u);
+    EXPECT_EQ(read[0].grants[1][0].capability, Capability::Clipboard);
+    Load(List("srv-1;\nPairingOrigins=srv-1=https%3A//a.example;\n"));
+    EXPECT_EQ(wtc::GrantsOf(settings.Pairings()[0], "https://a.example"), nullptr);
+    EXPECT_EQ(Saved().find("PairingGrants"), std::string::npos);
+}
+
 }  // namespace

@@ -164,4 +164,110 @@ TEST(Admission, DecisionTable) {
     }
 }
 
+// What a Yes grants, and when a stored origin is asked about again.
+TEST(Admission, CapabilitiesAndLifetime) {
+    using wtc::Capability;
+    using wtc::CapabilityBit;
+    constexpr std::int64_t kNow = 1'800'000'000;
+    constexpr std::int64_t kDay = 86400;
+    struct Case {
+        const char* what;
+        std::vector<wtc::CapabilityGrant> stored;  // empty: nothing stored
+        bool storedWithoutGrants;                  // the origin predates capabilities
+        std::optional<wtc::CapabilityMask> asked;
+        int lifetimeDays;
+        bool questionAsked;
+        // After a Yes: capability and its grant time.
+        std::vector<std::pair<Capability, std::int64_t>> after;
+    };
+    const Case cases[] = {
+        {"new origin asking for printing: granted printing, now",
+         {},
+         false,
+         CapabilityBit(Capability::Printing),
+         0,
+         true,
+         {{Capability::Printing, kNow}}},
+        {"new origin naming nothing: granted everything",
+         {},
+         false,
+         std::nullopt,
+         0,
+         true,
+         {{Capability::Printing, kNow},
+          {Capability::Files, kNow},
+          {Capability::Programs, kNow},
+          {Capability::Clipboard, kNow},
+          {Capability::Network, kNow}}},
+        {"stored origin lacking what it asks for: admitted, the commands ask",
+         {{Capability::Printing, kNow - kDay, 0}},
+         false,
+         CapabilityBit(Capability::Files),
+         0,
+         false,
+         {{Capability::Printing, kNow - kDay}}},
+        {"grant within its lifetime: admitted",
+         {{Capability::Files, kNow - 2 * kDay, 0}},
+         false,
+         CapabilityBit(Capability::Files),
+         3,
+         false,
+         {{Capability::Files, kNow - 2 * kDay}}},
+        {"grant past its lifetime: asked, renewed",
+         {{Capability::Files, kNow - 3 * kDay, 0}},
+         false,
+         CapabilityBit(Capability::Files),
+         3,
+         true,
+         {{Capability::Files, kNow}}},
+        {"an expired grant the page does not ask for is dropped, a fresh one kept",
+         {{Capability::Files, kNow - 9 * kDay, 0}, {Capability::Clipboard, kNow - kDay, 0}},
+         false,
+         CapabilityBit(Capability::Printing),
+         3,
+         true,
+         {{Capability::Clipboard, kNow - kDay}, {Capability::Printing, kNow}}},
+        {"origin stored without grants, no lifetime: admitted as before",
+         {},
+         true,
+         CapabilityBit(Capability::Printing),
+         0,
+         false,
+         {}},
+        {"origin stored without grants, with a lifetime: its age is unknown, asked",
+         {},
+         true,
+         CapabilityBit(Capability::Printing),
+         30,
+         true,
+         {{Capability::Printing, kNow}}},
+    };
+    for (const Case& c : cases) {
+        wtc::MemoryPairingStore store;
+        if (c.storedWithoutGrants) {
+            store.Put({"srv-1", {kErp}});
+        } else if (!c.stored.empty()) {
+            store.Put({"srv-1", {kErp}, {c.stored}});
+        }
+        wtc::AdmissionRequest request{"srv-1", kErp, false, c.asked, kNow, c.lifetimeDays};
+        bool asked = false;
+        EXPECT_TRUE(wtc::wtcDecideAdmission(store, request, [&] { return asked = true; }))
+            << c.what;
+        EXPECT_EQ(asked, c.questionAsked) << c.what;
+        const std::vector<Pairing> pairings = store.Pairings();
+        ASSERT_EQ(pairings.size(), 1u) << c.what;
+        const auto* grants = wtc::GrantsOf(pairings[0], kErp);
+        if (c.after.empty()) {
+            EXPECT_EQ(grants, nullptr) << c.what;
+            continue;
+        }
+        ASSERT_NE(grants, nullptr) << c.what;
+        std::vector<std::pair<Capability, std::int64_t>> after;
+        for (const wtc::CapabilityGrant& grant : *grants) {
+            after.emplace_back(grant.capability, grant.grantedAt);
+        }
+        EXPECT_EQ(after, c.after) << c.what;
+    }
+}
+
 }  // namespace

@@ -93,6 +93,16 @@ TEST(RevokeIn, OriginStoredWithoutCapabilitiesKeepsTheOthers) {
     EXPECT_EQ(Held(pairings[0], 1),
               (std::vector<Capability>{Capability::Printing, Capability::Files,
                                        Capability::Programs, Capability::Clipboard}));
+
+    // Neither origin has grants: the one after the revoked origin keeps all.
+    std::vector<wtc::Pairing> older = {{"srv-1", {"https://a.example", "https://b.example"}}};
+    EXPECT_TRUE(wtc::RevokeIn(older, "srv-1", "https://a.example", Capability::Files));
+    ASSERT_EQ(older[0].grants.size(), 2u);
+    EXPECT_EQ(Held(older[0], 0),
+              (std::vector<Capability>{Capability::Printing, Capability::Programs,
+                                       Capability::Clipboard, Capability::Network}));
+    EXPECT_EQ(Held(older[0], 1), std::vector<Capability>(std::begin(wtc::kAllCapabilities),
+                                                         std::end(wtc::kAllCapabilities)));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The demo page: every capability of the library on one page. Its actions
 // are also on window.quorixDemo, so that tests drive the same code.
-import { connect, diagnose, ExecFlags } from '/quorix.js';
+import { connect, diagnose, ExecFlags, NotAllowedError } from '/quorix.js';
 
 const $ = (id) => document.getElementById(id);
 const params = new URLSearchParams(location.search);
@@ -27,14 +27,31 @@ function guard(out, action) {
       await action();
     } catch (error) {
       $(out).textContent = `Errore: ${error.message}`;
-      if (error.advice) show('error', error.code, error.advice);
+      // A refused capability leaves the session open: only the action failed.
+      if (error instanceof NotAllowedError) $('capabilities-out').textContent = `Non consentito su questo computer: ${error.capability}`;
+      else if (error.advice) show('error', error.code, error.advice);
     }
   };
 }
 
-async function doConnect() {
+// The capabilities ticked in the panel (or ?capabilities=printing,files);
+// undefined when the page asks for all of them, as older pages do.
+function chosenCapabilities() {
+  if ($('cap-all').checked) return undefined;
+  return [...document.querySelectorAll('input[name=cap]:checked')].map((c) => c.value);
+}
+function chooseCapabilities(names) {
+  $('cap-all').checked = names === undefined;
+  for (const c of document.querySelectorAll('input[name=cap]')) c.checked = names?.includes(c.value) ?? false;
+}
+if (params.has('capabilities')) chooseCapabilities(params.get('capabilities').split(',').filter(Boolean));
+
+async function doConnect({ capabilities } = {}) {
+  if (capabilities !== undefined) chooseCapabilities(capabilities);
+  const asked = chosenCapabilities();
+  $('capabilities-out').textContent = asked ? `Permessi chiesti: ${asked.join(', ') || 'nessuno'}` : 'Permessi chiesti: tutti';
   try {
-    session = await connect({ ...agentOptions, tokens, onStatus });
+    session = await connect({ ...agentOptions, tokens, onStatus, capabilities: asked });
     show('open', `Connesso a Quorix ${session.version} (${session.platform}) sulla porta ${session.port}`);
     session.onclose = () => show('error', 'Connessione chiusa', '');
     return true;
@@ -147,7 +164,7 @@ async function fsSend() {
   return true;
 }
 
-$('connect').onclick = doConnect;
+$('connect').onclick = () => doConnect();
 $('diagnose').onclick = doDiagnose;
 $('host-info').onclick = guard('exec-out', hostInfo);
 $('clip-set').onclick = guard('clip-out', clipSet);

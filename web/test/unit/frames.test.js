@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { QuorixSession, buildRequestFrame, parseIncomingFrame, encodeText, QuorixError, ErrorCode } from '../../quorix.js';
+import { QuorixSession, buildRequestFrame, parseIncomingFrame, encodeText, QuorixError, ErrorCode, NotAllowedError, capabilitiesToken } from '../../quorix.js';
 import { FakeSocket, hex, toHex } from './fake-socket.js';
 
 const greeting = { version: '20180300', platform: 'LINUX' };
@@ -161,6 +161,23 @@ test('answers are decoded per command', async () => {
   }
   const failed = session('{"result": false, "error": {"value": -1, "msg": "Il path non è stato specificato"}}');
   await assert.rejects(failed.q.invoke.getFiles(''), (e) => e.code === ErrorCode.COMMAND_FAILED && /path/.test(e.message));
+});
+
+test('a refused command rejects with the typed error, whatever the command decodes', async () => {
+  const calls = [(q) => q.files.mkdir('/tmp/x'), (q) => q.files.listDirNext(1), (q) => q.clipboard.getText()];
+  for (const call of calls) {
+    const { q } = session('{"response": false, "refused": "files"}');
+    await assert.rejects(call(q), (e) => e instanceof NotAllowedError && e instanceof QuorixError &&
+      e.code === ErrorCode.NOT_ALLOWED && e.capability === 'files' && e.message === 'not allowed on this computer: files');
+  }
+  // A plain failure stays a plain false.
+  assert.equal(await session('{"response": false}').q.files.mkdir('/tmp/x'), false);
+});
+
+test('capabilities are asked for with one opening token', () => {
+  assert.equal(capabilitiesToken(['printing', 'files', 'printing']), 'cap=printing+files');
+  assert.equal(capabilitiesToken([]), 'cap=');
+  assert.throws(() => capabilitiesToken(['teleport']), TypeError);
 });
 
 test('a fetched URL: Linux sends the body as a large string, a failure one zero byte', async () => {
