@@ -170,7 +170,7 @@ TEST(Admission, CapabilitiesAndLifetime) {
     using wtc::CapabilityBit;
     constexpr std::int64_t kNow = 1'800'000'000;
     constexpr std::int64_t kDay = 86400;
-    struct Case {
+    struct GrantCase {
         const char* what;
         std::vector<wtc::CapabilityGrant> stored;  // empty: nothing stored
         bool storedWithoutGrants;                  // the origin predates capabilities
@@ -180,7 +180,7 @@ TEST(Admission, CapabilitiesAndLifetime) {
         // After a Yes: capability and its grant time.
         std::vector<std::pair<Capability, std::int64_t>> after;
     };
-    const Case cases[] = {
+    const GrantCase cases[] = {
         {"new origin asking for printing: granted printing, now",
          {},
          false,
@@ -242,7 +242,7 @@ TEST(Admission, CapabilitiesAndLifetime) {
          true,
          {{Capability::Printing, kNow}}},
     };
-    for (const Case& c : cases) {
+    for (const GrantCase& c : cases) {
         wtc::MemoryPairingStore store;
         if (c.storedWithoutGrants) {
             store.Put({"srv-1", {kErp}});
