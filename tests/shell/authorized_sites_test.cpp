@@ -7,13 +7,18 @@
 #include <wx/listbox.h>
 #include <wx/menu.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "http/message.h"
+#include "protocol/families.h"
 #include "shell/shell_test.h"
 #include "support/agent_harness.h"
+#include "support/page_session.h"
 #include "support/temp_dir.h"
+#include "support/test_client.h"
 #include "ui/settings.h"
 #include "ui/shell/authorized_sites.h"
 #include "ui/shell/task_bar_icon.h"
@@ -25,10 +30,18 @@ namespace {
 constexpr char kErp[] = "https://erp.example.com";
 constexpr char kShop[] = "https://shop.example.com";
 
-testing_support::AgentOptions WithJournal(std::shared_ptr<wtc::Journal> journal) {
+// The agent answers real session openings from the window's own store.
+testing_support::AgentOptions WithJournal(std::shared_ptr<wtc::Journal> journal,
+                                          wtc::PairingStore* store) {
     testing_support::AgentOptions options;
     options.journal = std::move(journal);
+    options.pairingStore = store;
+    options.realOpening = true;
     return options;
+}
+
+std::string U16(unsigned int value) {
+    return {static_cast<char>((value >> 8) & 0xFF), static_cast<char>(value & 0xFF)};
 }
 
 class AuthorizedSitesTest : public ShellTest {
@@ -81,8 +94,8 @@ class AuthorizedSitesTest : public ShellTest {
 
     testing_support::TempDir dir;
     std::shared_ptr<wtc::FileJournal> journal = std::make_shared<wtc::FileJournal>(dir.File("j"));
-    testing_support::AgentHarness harness{WithJournal(journal)};
     ui::Settings settings;
+    testing_support::AgentHarness harness{WithJournal(journal, &settings)};
     std::unique_ptr<ui::TaskBarIcon> icon;
 };
 
@@ -135,6 +148,46 @@ TEST_F(AuthorizedSitesTest, RevokingFromTheWindowTakesTheCapabilityFromTheStore)
     EXPECT_TRUE(PumpUntil(
         [&] { return RevokeButton("srv-1", kErp, wtc::Capability::Clipboard) == nullptr; }));
     EXPECT_NE(RevokeButton("srv-1", kErp, wtc::Capability::Printing), nullptr);
+}
+
+// The whole way: a page's session is open, the user takes "files" back in the
+// window, and the session's next file command is refused without running.
+TEST_F(AuthorizedSitesTest, RevokingFromTheWindowRefusesTheNextCommandOfAnOpenSession) {
+    wtcRegisterFamilies(harness.agent->Families());
+    testing_support::PageOptions page;
+    page.identifiedKey = testing_support::TestKeys().identified;
+    page.anonymousKey = testing_support::TestKeys().anonymous;
+    testing_support::TestClient client;
+    ASSERT_TRUE(client.Connect(harness.Port(true), true));
+    ASSERT_TRUE(testing_support::UpgradeAsPage(client, page));
+    ASSERT_EQ(testing_support::AnswerChallenge(client, testing_support::SendOpening(client, page)),
+              "OK");
+    unsigned int requestId = 0;
+    const auto makeDir = [&](const std::string& path) {
+        const unsigned int id = ++requestId;
+        const std::string frame = U16(5) + U16(id) + U16(2) + U16(6) +
+                                  U16(static_cast<unsigned int>(path.size() + 1)) + path +
+                                  std::string(1, '\0');
+        testing_support::Frame answer;
+        if (!client.SendFrame(http::Message::Binary, frame) || !client.ReadFrame(answer) ||
+            answer.payload.size() < 8 || answer.payload.compare(0, 4, U16(5) + U16(id)) != 0) {
+            return std::string("<no answer>");
+        }
+        return answer.payload.substr(8);
+    };
+    EXPECT_EQ(makeDir(dir.File("before")), std::string("{\"response\": true}") + '\0');
+
+    OpenFromMenu();
+    wxButton* button = RevokeButton("srv-1", kErp, wtc::Capability::Files);
+    ASSERT_NE(button, nullptr);
+    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+    click.SetEventObject(button);
+    button->ProcessWindowEvent(click);
+
+    const std::string after = dir.File("after");
+    EXPECT_EQ(makeDir(after), std::string("{\"response\": false, \"refused\": \"files\"}") + '\0');
+    EXPECT_FALSE(std::filesystem::exists(after));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.File("before")));
 }
 
 }  // namespace

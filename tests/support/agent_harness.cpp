@@ -25,7 +25,7 @@ wtc::SessionKeys TestKeys() {
 AgentHarness::AgentHarness(AgentOptions options) {
     wtc::AgentSetup setup;
     setup.desk = options.desk;
-    setup.pairings = &pairings;
+    setup.pairings = options.pairingStore != nullptr ? options.pairingStore : &pairings;
     setup.keys = TestKeys();
     setup.onExitRequest = options.onExitRequest;
     if (options.sessionOpener) {

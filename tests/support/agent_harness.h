@@ -23,8 +23,9 @@ struct AgentOptions {
     size_t maxWorkersPerSession = 64;
     int questionTimeoutMs = 120000;
     bool allowUnsecure = false;
-    wtc::SessionOpener sessionOpener;       // replaces the test opener
-    std::shared_ptr<wtc::Journal> journal;  // null: nothing is journaled
+    wtc::SessionOpener sessionOpener;           // replaces the test opener
+    std::shared_ptr<wtc::Journal> journal;      // null: nothing is journaled
+    wtc::PairingStore* pairingStore = nullptr;  // null: the harness's own (pairings)
 };
 
 // The two shared keys of the tests (the program's built-in defaults).
