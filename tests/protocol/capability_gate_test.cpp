@@ -230,6 +230,11 @@ TEST_F(CapabilityGateTest, PagesThatNameNoCapabilitiesMayDoEverythingAsBefore) {
         TestClient client;
         ASSERT_EQ(Open(client, Page("")), "OK");
         EXPECT_EQ(MakeDir(client, harness.dir.File("old-pairing")), kTrue);
+        // The program command that a printing-only pairing is refused runs
+        // here: its missing marker there shows the refusal, not a failure.
+        const std::string marker = harness.dir.File("ran");
+        Run(client, "touch '" + marker + "'");
+        EXPECT_TRUE(testing_support::Eventually([&] { return std::filesystem::exists(marker); }));
     }
     // A new pairing for a page that names none: the question says it gets
     // everything, and everything is granted.
