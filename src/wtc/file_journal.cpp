@@ -1,39 +1,15 @@
 #include "wtc/file_journal.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <fstream>
 
 namespace wtc {
 
-namespace {
-
-bool WriteAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-}  // namespace
-
 FileJournal::FileJournal(std::string folder, FileJournalLimits limits)
     : folder_(std::move(folder)), limits_(limits) {
-    ::mkdir(folder_.c_str(), 0700);
+    portability::MakeOwnerFolder(folder_);
     LoadRecent();
     writer_ = std::thread([this] { WriterLoop(); });
 }
@@ -45,9 +21,6 @@ FileJournal::~FileJournal() {
     }
     changed_.notify_all();
     writer_.join();
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
 }
 
 void FileJournal::LoadRecent() {
@@ -156,15 +129,13 @@ void FileJournal::WriterLoop() {
 }
 
 bool FileJournal::OpenFile() {
-    if (fd_ >= 0) {
+    if (file_.IsOpen()) {
         return true;
     }
-    fd_ = ::open(FilePath().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ < 0) {
+    if (!file_.Open(FilePath())) {
         return false;
     }
-    struct stat info {};
-    fileBytes_ = ::fstat(fd_, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+    fileBytes_ = file_.SizeWhenOpened();
     return true;
 }
 
@@ -178,20 +149,19 @@ void FileJournal::WriteLines(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) {
         if (fileBytes_ + chunk.size() + line.size() > limits_.maxFileBytes &&
             fileBytes_ + chunk.size() > 0) {
-            if (WriteAll(fd_, chunk)) {
+            if (file_.Append(chunk)) {
                 fileBytes_ += chunk.size();
             }
             chunk.clear();
-            ::close(fd_);
-            fd_ = -1;
-            ::rename(FilePath().c_str(), RotatedFilePath().c_str());
+            file_.Close();
+            portability::ReplaceFile(FilePath(), RotatedFilePath());
             if (!OpenFile()) {
                 return;
             }
         }
         chunk += line;
     }
-    if (WriteAll(fd_, chunk)) {
+    if (file_.Append(chunk)) {
         fileBytes_ += chunk.size();
     }
 }

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "portability/append_file.h"
 #include "wtc/journal.h"
 
 namespace wtc {
@@ -75,7 +76,7 @@ class FileJournal : public Journal {
     bool stopping_ = false;
     int flushing_ = 0;  // Flush calls waiting
     // The writer's own state.
-    int fd_ = -1;
+    portability::AppendFile file_;
     std::uint64_t fileBytes_ = 0;
     std::uint64_t droppedNoted_ = 0;
     std::thread writer_;  // last: started when everything else is ready
