@@ -20,7 +20,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION net)
 # The libraries the program links, then the programs it starts: netstat
 # (session look-ups), certutil (browser trust), lpr (printing).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libwxgtk3.2-1, libayatana-appindicator3-1, libcups2, libcurl4, libssl3, net-tools, libnss3-tools, cups-client")
+    "libwxgtk3.2-1, libayatana-appindicator3-1, libcups2, libcurl4, libssl3, libnss3-tools, cups-client")
 # The toolkit's translations of its stock buttons.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "wx3.2-i18n")
 include(CPack)

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config clang-format
   libwxgtk3.2-dev libssl-dev openssl libcurl4-openssl-dev libcups2-dev
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool xclip cups cups-bsd cups-client net-tools libnss3-tools
+  xvfb xauth xdotool xclip cups cups-bsd cups-client libnss3-tools
   python3 python3-websockets curl procps locales
   xdg-utils file libx11-dev
   clang-14 libclang-rt-14-dev

@@ -132,7 +132,9 @@ bool FileJournal::OpenFile() {
     if (file_.IsOpen()) {
         return true;
     }
-    if (!file_.Open(FilePath())) {
+    // Without a data folder (no home) the records stay in memory: "/journal.log"
+    // is no place for them.
+    if (folder_.empty() || !file_.Open(FilePath())) {
         return false;
     }
     fileBytes_ = file_.SizeWhenOpened();

@@ -136,6 +136,18 @@ TEST(FileJournal, RecentRecordsOfAnOriginComeBackAfterARestart) {
     EXPECT_TRUE(reopened.Recent("https://c.example", 10).empty());
 }
 
+// Without a data folder (no home), nothing is written at the root: the
+// records are kept for the window only.
+TEST(FileJournal, WithoutAFolderTheRecordsStayInMemory) {
+    wtc::FileJournal journal("");
+    ASSERT_EQ(journal.FilePath(), "/journal.log");
+    const bool existedBefore = fs::exists(journal.FilePath());
+    journal.Record(Make(1));
+    journal.Flush();
+    EXPECT_EQ(fs::exists(journal.FilePath()), existedBefore);
+    EXPECT_EQ(journal.Recent("https://a.example", 10).size(), 1u);
+}
+
 TEST(FileJournal, AFullQueueDropsAndCountsInsteadOfWaiting) {
     TempDir dir;
     wtc::FileJournalLimits limits;
