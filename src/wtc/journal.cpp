@@ -1,7 +1,7 @@
 #include "wtc/journal.h"
 
+#include <chrono>
 #include <cstdio>
-#include <ctime>
 
 namespace wtc {
 
@@ -33,11 +33,19 @@ std::string Clean(const std::string& text, size_t limit) {
 }  // namespace
 
 std::string FormatJournalLine(const JournalRecord& record) {
-    const std::time_t time = static_cast<std::time_t>(record.time);
-    std::tm utc{};
-    gmtime_r(&time, &utc);
+    // The calendar of the standard library: the same on every system (the C
+    // library's UTC conversions are named differently on each).
+    using namespace std::chrono;
+    const sys_seconds at{seconds{record.time}};
+    const sys_days day = floor<days>(at);
+    const year_month_day date{day};
+    const hh_mm_ss<seconds> clock{at - day};
     char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    std::snprintf(stamp, sizeof stamp, "%04d-%02u-%02uT%02d:%02d:%02dZ",
+                  static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                  static_cast<unsigned>(date.day()), static_cast<int>(clock.hours().count()),
+                  static_cast<int>(clock.minutes().count()),
+                  static_cast<int>(clock.seconds().count()));
     std::string line = stamp;
     line += '\t';
     line += Clean(record.origin, kOriginLimit);
@@ -61,16 +69,17 @@ bool ParseJournalLine(const std::string& line, JournalRecord* record) {
         fields[i] = line.substr(start, tab - start);
         start = tab + 1;
     }
-    std::tm utc{};
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     char zone = 0;
-    if (std::sscanf(fields[0].c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &utc.tm_year, &utc.tm_mon,
-                    &utc.tm_mday, &utc.tm_hour, &utc.tm_min, &utc.tm_sec, &zone) != 7 ||
+    if (std::sscanf(fields[0].c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &year, &month, &day, &hour,
+                    &minute, &second, &zone) != 7 ||
         zone != 'Z') {
         return false;
     }
-    utc.tm_year -= 1900;
-    utc.tm_mon -= 1;
-    record->time = static_cast<std::int64_t>(timegm(&utc));
+    using namespace std::chrono;
+    const sys_days date{std::chrono::year{year} / month / day};
+    record->time =
+        (date + hours{hour} + minutes{minute} + seconds{second}).time_since_epoch().count();
     record->origin = fields[1];
     record->capability = fields[2];
     record->command = fields[3];
