@@ -10,9 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include "support/files.h"
+#include "support/shell.h"
 #include "support/test_client.h"
 #include "support/wait.h"
 
@@ -34,6 +36,18 @@ unsigned short FreePort() {
 bool HaveDisplay() {
     const char* display = std::getenv("DISPLAY");
     return display != nullptr && *display != '\0';
+}
+
+std::set<std::string> QuorixWindows() {
+    std::set<std::string> windows;
+    std::istringstream lines(
+        testing_support::RunShell("xdotool search --name '^Quorix$' 2>/dev/null"));
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty()) {
+            windows.insert(line);
+        }
+    }
+    return windows;
 }
 
 AgentProcess::AgentProcess() {

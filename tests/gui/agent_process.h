@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,5 +43,7 @@ class AgentProcess {
 
 // Whether an X display is there for the program.
 bool HaveDisplay();
+// The X windows titled "Quorix" (the program's message boxes among them).
+std::set<std::string> QuorixWindows();
 
 }  // namespace gui_tests

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <future>
 #include <set>
-#include <sstream>
 
 #include "gui/agent_process.h"
 #include "support/page_session.h"
@@ -17,18 +16,6 @@
 
 namespace gui_tests {
 namespace {
-
-std::set<std::string> QuorixWindows() {
-    std::set<std::string> windows;
-    std::istringstream lines(
-        testing_support::RunShell("xdotool search --name '^Quorix$' 2>/dev/null"));
-    for (std::string line; std::getline(lines, line);) {
-        if (!line.empty()) {
-            windows.insert(line);
-        }
-    }
-    return windows;
-}
 
 TEST(PairingDialog, TheUserPressesYesInTheRealMessageBox) {
     if (!HaveDisplay()) {
