@@ -50,6 +50,18 @@ std::set<std::string> QuorixWindows() {
     return windows;
 }
 
+bool WaitForNewQuorixWindow(const std::set<std::string>& before, std::string* window) {
+    return testing_support::Eventually([&] {
+        for (const std::string& each : QuorixWindows()) {
+            if (before.count(each) == 0) {
+                *window = each;
+                return true;
+            }
+        }
+        return false;
+    });
+}
+
 AgentProcess::AgentProcess() {
     // Two free ports far apart, so that the upward scans cannot collide.
     plainPort = FreePort();

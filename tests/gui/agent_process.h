@@ -45,5 +45,8 @@ class AgentProcess {
 bool HaveDisplay();
 // The X windows titled "Quorix" (the program's message boxes among them).
 std::set<std::string> QuorixWindows();
+// Waits for a "Quorix" window that is not among before (a message box that
+// opened); false when none came.
+bool WaitForNewQuorixWindow(const std::set<std::string>& before, std::string* window);
 
 }  // namespace gui_tests

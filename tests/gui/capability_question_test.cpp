@@ -41,15 +41,7 @@ TEST(CapabilityQuestion, YesInTheRealMessageBoxAddsTheCapabilityAndTheCommandRun
         return Ask(client, 1, kFileSystem, U16(kMakeDir) + Str(first));
     });
     std::string dialog;
-    ASSERT_TRUE(testing_support::Eventually([&] {
-        for (const std::string& window : QuorixWindows()) {
-            if (before.count(window) == 0) {
-                dialog = window;
-                return true;
-            }
-        }
-        return false;
-    })) << "no question appeared";
+    ASSERT_TRUE(WaitForNewQuorixWindow(before, &dialog)) << "no question appeared";
     EXPECT_FALSE(std::filesystem::exists(first)) << "the command ran before the answer";
     testing_support::RunShell("xdotool windowfocus --sync " + dialog +
                               " key --clearmodifiers Return");

@@ -45,15 +45,7 @@ TEST(PairingDialog, TheUserPressesYesInTheRealMessageBox) {
                               [&] { return testing_support::AnswerChallenge(client, challenge); });
 
     std::string dialog;
-    ASSERT_TRUE(testing_support::Eventually([&] {
-        for (const std::string& window : QuorixWindows()) {
-            if (before.count(window) == 0) {
-                dialog = window;
-                return true;
-            }
-        }
-        return false;
-    })) << "no message box appeared";
+    ASSERT_TRUE(WaitForNewQuorixWindow(before, &dialog)) << "no message box appeared";
     // The question names the server; Yes is the default button.
     testing_support::RunShell("xdotool windowfocus --sync " + dialog +
                               " key --clearmodifiers Return");
