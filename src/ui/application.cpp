@@ -192,6 +192,7 @@ bool Application::StartServers() {
     setup.pairings = &settings_;
     setup.keys = settings_.Keys();
     setup.pairingLifetimeDays = settings_.PairingLifetimeDays();
+    setup.maxConnections = settings_.MaxConnections();
     setup.onExitRequest = [this] { RequestExit(); };
     // What paired sites do is journaled beside the certificates.
     setup.journal = std::make_shared<wtc::FileJournal>(
