@@ -11,7 +11,7 @@
 #        encoding query (information family 111, command 0, "UTF8")
 # bulk   ws_bench.sh bulk (PEERS_BULK, default "raw lws") + agent clipboard
 #        set and get of a 65534-byte text over TLS (family 6, commands 2 and 1)
-# idle   fresh agent: RSS and threads idle, then with 100 and 250 (IDLE_SESSIONS) admitted
+# idle   fresh agent: RSS and threads idle, then with 100, 250 and 1000 (IDLE_SESSIONS) admitted
 #        TLS sessions held by wsload -I (each ran one command, so has a worker)
 # start  exec -> TLS port accepting, and -> first /ping answer over TLS, for a
 #        first start (certificates made) and START_RUNS (5) restarts
@@ -50,7 +50,11 @@ mkdir -p "$AHOME" "$WORK/instances"
 # machine in the same login session (another developer's run) are not its
 # business, nor it theirs
 export QUORIX_INSTANCE_DIR=$WORK/instances
-printf 'Huxj88hA=srv-test-1;\nPairingOrigins=srv-test-1=https://bench.example\ngkA3vL8d=0\nH8xHpsPf=%s\nDkWAqysE=%s\n' "$AGENT_PORT" "$AGENT_SSLPORT" >"$AHOME/.Quorix"
+# the agent holds up to MaxConnections connections per server (AGENT_MAX_CONN,
+# default 1100 here, 256 in the program): 1000 sessions fit, with descriptors
+# to match for the agent and the load driver
+printf 'Huxj88hA=srv-test-1;\nPairingOrigins=srv-test-1=https://bench.example\ngkA3vL8d=0\nH8xHpsPf=%s\nDkWAqysE=%s\nMaxConnections=%s\n' "$AGENT_PORT" "$AGENT_SSLPORT" "${AGENT_MAX_CONN:-1100}" >"$AHOME/.Quorix"
+ulimit -n 4096 2>/dev/null || ulimit -n "$(ulimit -Hn)" || true
 APID=
 agent_ports() { # the first listening ports of APID from PORT upwards; sets AP AS
     local ports
@@ -135,9 +139,8 @@ for step in $STEPS; do
         sleep 2
         printf '%-44s %7s %7s\n' state RSS_MiB threads
         printf '%-44s %s\n' "idle, 2 s after start" "$(status)"
-        # the agent admits at most 256 connections at once (its server's
-        # limit): more sessions than that are refused, not held
-        for n in ${IDLE_SESSIONS:-100 250}; do
+        # more sessions than the agent's MaxConnections are refused, not held
+        for n in ${IDLE_SESSIONS:-100 250 1000}; do
             "${WSLOAD[@]}" -c "$n" -I 30 "qxs://127.0.0.1:$AS/" >"$WORK/hold.out" 2>"$WORK/hold.err" &
             HPID=$!
             STARTED+=("$HPID")

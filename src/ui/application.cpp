@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <vector>
 
 #include "http/libraries.h"
 #include "protocol/families.h"
@@ -65,35 +66,93 @@ bool sOpenGlDisabledForStartUp = false;
 bool Application::Initialize(int& argCount, wxChar** args) {
     // Nothing here draws with OpenGL, but the toolkit opens the GL driver at
     // start-up to choose its visuals: the driver (with a software renderer,
-    // its compiler library) was over half of the program's idle memory.
+    // its compiler library) was over half of the program's idle memory. Set
+    // before any thread runs (setting the environment is not thread-safe).
     if (std::getenv("GDK_GL") == nullptr) {
         sOpenGlDisabledForStartUp = ::setenv("GDK_GL", "disable", 0) == 0;
     }
-    return wxApp::Initialize(argCount, args);
-}
-
-bool Application::OnInit() {
+    // Browsers may already be waiting (the program starts with the desktop
+    // session), and the toolkit's start-up is most of ours: the servers listen
+    // before it. Command-line options keep the order they had (they may end
+    // start-up, or show a box, before the servers start).
+    if (ParseCommandLine(std::vector<wxString>(args + 1, args + argCount)).options.empty()) {
+        serversStarted_ = true;
+        PrepareAgent();
+        listening_ = StartServers();
+    }
+    const bool initialized = wxApp::Initialize(argCount, args);
     // Read once by the toolkit's start-up: programs started from here get
-    // the environment the user had.
+    // the environment the user had (removing a name never moves the
+    // environment's storage, so threads already running are safe).
     if (sOpenGlDisabledForStartUp) {
         ::unsetenv("GDK_GL");
     }
+    return initialized;
+}
+
+void Application::PrepareAgent() {
     http::InitializeLibraries();
     // Code page 0 of a session is the user's local encoding, and the
     // toolkit's buttons speak the desktop's language (numbers keep the "C"
     // format).
-    UseDesktopLanguage();
-    wxImage::AddHandler(new wxPNGHandler);
+    UseDesktopLocale();
+    // The toolkit's start-up names the file name encoding in the environment
+    // when the user did not; it saw the "C" character type when it ran before
+    // the locale was taken, and named UTF-8. Named here, before any thread
+    // runs, it is the same and the toolkit leaves the environment alone.
+    if (std::getenv("G_FILENAME_ENCODING") == nullptr) {
+        ::setenv("G_FILENAME_ENCODING", "UTF-8", 0);
+    }
     wxLog::EnableLogging(false);
     ReadConfig();
-    const unsigned short plainPort = settings_.PlainPort();
-    const unsigned short tlsPort = settings_.TlsPort();
-    if (!ProcessCommandLine(tlsPort)) {
+}
+
+bool Application::OnInit() {
+    if (!serversStarted_) {
+        PrepareAgent();
+    }
+    // Looks through the installed locale folders: after the servers answer.
+    LoadDesktopCatalog();
+    wxImage::AddHandler(new wxPNGHandler);
+    if (!ProcessCommandLine(settings_.TlsPort())) {
         // A maintenance option ends the program here; OnRun reports how it
         // went as the exit status (returning false would always give 255).
         startUpEnded_ = true;
         return true;
     }
+    if (!serversStarted_) {
+        serversStarted_ = true;
+        listening_ = StartServers();
+    }
+    if (!listening_) {
+        return false;
+    }
+    // The window comes after the servers: realizing it takes longer than
+    // everything else at start-up, and browsers may already be waiting.
+    mainFrame_ = new MainFrame(MakeTrayActions());
+    mainFrame_->Show();
+    // The values the program holds (the design's names); the core reads the
+    // agent's own ports.
+    g_port = agent_->GetPort();
+    g_sslport = agent_->GetSslPort();
+    // The instance file's lock is shared by every user of the machine: one who
+    // holds it must not stall start-up, so registration runs on its own thread
+    // (it gives up after a bounded wait).
+    registration_ = std::thread([this] { agent_->RegisterInstance(); });
+    taskBarIcon_ = std::make_unique<TaskBarIcon>(settings_, *agent_, MakeTrayActions());
+    taskBarIcon_->ShowIcon(TrayIconBitmap(),
+                           util::UserFolders::FromEnvironment().CertificateFolder() + "/icons");
+    // Nobody waits for the printer descriptions: the first page that asks
+    // before they are ready has them made on the spot.
+    agent_->LoadPrinters();
+    exitTimer_ = std::make_unique<ExitTimer>(this);
+    exitTimer_->Start(100);
+    return true;
+}
+
+bool Application::StartServers() {
+    const unsigned short plainPort = settings_.PlainPort();
+    const unsigned short tlsPort = settings_.TlsPort();
     wxSetEnv("ZNR_ACUTHINTYPE", "RENDERING");
     PrepareWorkFolder();
     // The server's certificate and key go to the servers from memory: no copy
@@ -105,7 +164,8 @@ bool Application::OnInit() {
     }
     wxLog::EnableLogging(true);
 
-    // Worker threads reach the user interface only through these calls.
+    // Worker threads reach the user interface only through these calls (they
+    // wait in the application's queue until its loop runs).
     deskEvents_.Bind(wxEVT_THREAD, &Application::OnEvtMessageBox, this, EVT_MESSAGE_BOX);
     deskEvents_.Bind(wxEVT_THREAD, &Application::OnEvtClipboard, this, EVT_CLIPBOARD);
     deskEvents_.Bind(wxEVT_THREAD, &Application::OnEvtFileDialog, this, EVT_FILE_DIALOG);
@@ -132,6 +192,7 @@ bool Application::OnInit() {
     setup.pairings = &settings_;
     setup.keys = settings_.Keys();
     setup.pairingLifetimeDays = settings_.PairingLifetimeDays();
+    setup.maxConnections = settings_.MaxConnections();
     setup.onExitRequest = [this] { RequestExit(); };
     // What paired sites do is journaled beside the certificates.
     setup.journal = std::make_shared<wtc::FileJournal>(
@@ -143,30 +204,8 @@ bool Application::OnInit() {
     OPENSSL_cleanse(certificates.serverPem.data(), certificates.serverPem.size());
     if (!listening) {
         agent_->StopListening();
-        return false;
     }
-    listening_ = true;
-    // The window comes after the servers: realizing it takes longer than
-    // everything else at start-up, and browsers may already be waiting.
-    mainFrame_ = new MainFrame(MakeTrayActions());
-    mainFrame_->Show();
-    // The values the program holds (the design's names); the core reads the
-    // agent's own ports.
-    g_port = agent_->GetPort();
-    g_sslport = agent_->GetSslPort();
-    // The instance file's lock is shared by every user of the machine: one who
-    // holds it must not stall start-up, so registration runs on its own thread
-    // (it gives up after a bounded wait).
-    registration_ = std::thread([this] { agent_->RegisterInstance(); });
-    taskBarIcon_ = std::make_unique<TaskBarIcon>(settings_, *agent_, MakeTrayActions());
-    taskBarIcon_->ShowIcon(TrayIconBitmap(),
-                           util::UserFolders::FromEnvironment().CertificateFolder() + "/icons");
-    // Nobody waits for the printer descriptions: the first page that asks
-    // before they are ready has them made on the spot.
-    agent_->LoadPrinters();
-    exitTimer_ = std::make_unique<ExitTimer>(this);
-    exitTimer_->Start(100);
-    return true;
+    return listening;
 }
 
 int Application::OnRun() {

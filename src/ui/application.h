@@ -42,6 +42,10 @@ class Application : public wxApp {
     void CheckExitFromTimer() { CheckExit(); }
 
   private:
+    // Libraries, the locale and the settings: what the servers need.
+    void PrepareAgent();
+    // Builds the agent and starts its servers; true when both listen.
+    bool StartServers();
     // Runs the command-line options; false when start-up must end here.
     bool ProcessCommandLine(unsigned short tlsPort);
     void PrepareWorkFolder();
@@ -93,6 +97,7 @@ class Application : public wxApp {
     wxString printDialogAnswer_;
     wxString name_;
     long number_ = 0;
+    bool serversStarted_ = false;  // StartServers ran (before the toolkit without options)
     bool listening_ = false;
     std::thread registration_;   // registers the instance, off the main thread
     bool startUpEnded_ = false;  // a maintenance option ended start-up

@@ -28,6 +28,8 @@ const char kPairingGrantsKey[] = "PairingGrants";
 // Days a granted capability lasts before the user is asked again; 0 or
 // absent: for ever.
 const char kPairingLifetimeKey[] = "PairingLifetimeDays";
+const char kMaxConnectionsKey[] = "MaxConnections";
+constexpr long kMostConnections = 65536;
 
 wxString Escape(const wxString& text) {
     wxString out;
@@ -174,6 +176,10 @@ void Settings::Read(const wxString& localFile, const wxString& globalFile) {
     }
     ReadPairingGrants(store.Read(kPairingGrantsKey, wxString()), pairings_);
     pairingLifetimeDays_ = static_cast<int>(std::max(0L, store.ReadLong(kPairingLifetimeKey, 0)));
+    const long connections = store.ReadLong(kMaxConnectionsKey, 0);
+    maxConnections_ = connections >= 1 && connections <= kMostConnections
+                          ? static_cast<size_t>(connections)
+                          : kDefaultMaxConnections;
     Changed();
     allowMultiPairing_ = store.ReadBool("gkA3vL8d", false);
     plainPort_ = static_cast<unsigned short>(store.ReadLong("H8xHpsPf", 8081));
@@ -225,6 +231,7 @@ void Settings::Close() {
     pairings_.clear();
     allowMultiPairing_ = false;
     pairingLifetimeDays_ = 0;
+    maxConnections_ = kDefaultMaxConnections;
     Changed();
 }
 
@@ -306,6 +313,11 @@ void Settings::ClearPairings() {
     std::lock_guard<std::mutex> guard(mutex_);
     pairings_.clear();
     Changed();
+}
+
+size_t Settings::MaxConnections() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return maxConnections_;
 }
 
 int Settings::PairingLifetimeDays() const {

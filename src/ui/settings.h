@@ -58,11 +58,15 @@ class Settings : public wtc::PairingStore {
     // Days a granted capability lasts before the user is asked again; 0: for
     // ever (read once at start).
     int PairingLifetimeDays() const;
+    // Connections each server holds at once ("MaxConnections", 256 when
+    // absent or not a number from 1 to 65536; read once at start).
+    size_t MaxConnections() const;
 
     bool AllowMultiPairing() const override;
     void SetAllowMultiPairing(bool allow);
 
   private:
+    static constexpr size_t kDefaultMaxConnections = 256;
     mutable std::mutex mutex_;
     std::unique_ptr<wxFileConfig> store_;
     unsigned long logLevel_ = 1;
@@ -72,6 +76,7 @@ class Settings : public wtc::PairingStore {
     std::vector<Pairing> pairings_;
     bool allowMultiPairing_ = false;
     int pairingLifetimeDays_ = 0;
+    size_t maxConnections_ = kDefaultMaxConnections;
     unsigned short plainPort_ = 8081;
     unsigned short tlsPort_ = 8444;
     bool unsafeOffered_ = false;

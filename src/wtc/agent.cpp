@@ -83,6 +83,8 @@ bool Agent::StartListening(const std::string& address, unsigned short port, unsi
     sslContext_->address = wxString::FromUTF8(address);
     InstallCallbacks(*context_);
     InstallCallbacks(*sslContext_);
+    context_->maxConnections = setup_.maxConnections;
+    sslContext_->maxConnections = setup_.maxConnections;
 
     const unsigned short plainPort = ScanPorts(*server_, *context_, port);
     if (plainPort == 0) {

@@ -107,6 +107,9 @@ struct AgentSetup {
     // Days a capability granted to a page's origin lasts before the user is
     // asked again; 0: for ever.
     int pairingLifetimeDays = 0;
+    // Connections each server holds at once; one more is accepted and closed
+    // at once.
+    size_t maxConnections = 256;
 };
 
 class Agent {

@@ -127,6 +127,26 @@ TEST_F(SettingsTest, SharedKeysComeFromTheFilesWithTheBuiltInsAsFallback) {
     EXPECT_TRUE(settings.UnsafeOffered());
 }
 
+TEST_F(SettingsTest, TheConnectionLimitIsReadWithinItsBounds) {
+    const struct {
+        const char* text;  // the file's line, or none
+        size_t limit;
+    } cases[] = {
+        {"", 256},
+        {"MaxConnections=1000\n", 1000},
+        {"MaxConnections=1\n", 1},
+        {"MaxConnections=65536\n", 65536},
+        {"MaxConnections=65537\n", 256},
+        {"MaxConnections=0\n", 256},
+        {"MaxConnections=-5\n", 256},
+        {"MaxConnections=many\n", 256},
+    };
+    for (const auto& c : cases) {
+        Load(c.text);
+        EXPECT_EQ(settings.MaxConnections(), c.limit) << c.text;
+    }
+}
+
 TEST_F(SettingsTest, GrantsAreKeptBesideTheOriginsAndSurviveAReload) {
     using wtc::Capability;
     Load(List("srv-1;srv-2;\nPairingOrigins=srv-1=https%3A//old.example;\n") +

@@ -104,6 +104,22 @@ TEST_F(ListeningTest, TakenPortsAreSkippedUpwards) {
     EXPECT_FALSE(Pongs(agent_.GetSslPort(), true));
 }
 
+TEST_F(ListeningTest, TheConnectionLimitOfTheSetupHoldsOnBothServers) {
+    wtc::AgentSetup setup;
+    setup.maxConnections = 2;
+    wtc::Agent limited(std::move(setup));
+    ASSERT_TRUE(limited.StartListening("127.0.0.1", Hold(), Hold(), pem_));
+    for (const bool tls : {false, true}) {
+        const unsigned short port = tls ? limited.GetSslPort() : limited.GetPort();
+        TestClient first, second;
+        ASSERT_TRUE(first.Connect(port, tls));
+        ASSERT_TRUE(second.Connect(port, tls));
+        EXPECT_FALSE(Pongs(port, tls)) << "a third connection is closed at once, tls " << tls;
+        second.Close();
+        EXPECT_TRUE(testing_support::Eventually([&] { return Pongs(port, tls); })) << "tls " << tls;
+    }
+}
+
 TEST_F(ListeningTest, Port65535IsNeverBound) {
     EXPECT_FALSE(agent_.StartListening("127.0.0.1", 65535, 0, pem_));
     EXPECT_EQ(agent_.GetPort(), kUnset);
