@@ -28,28 +28,43 @@ stop() {
   fi
 }
 
+# The folder that holds the scheduler's configuration, spool, cache and
+# temporary files. Its filters run as "lp" when the scheduler runs as root,
+# and they must reach the spool: a DIR that lp cannot reach (a checkout in a
+# private folder such as mktemp -d makes) gets a working folder of its own
+# under /tmp instead, one per DIR.
+work_folder() {
+  if [ "$(id -u)" = 0 ] && id lp >/dev/null 2>&1 &&
+    ! setpriv --reuid=lp --regid=lp --clear-groups test -x "$dir/." 2>/dev/null; then
+    echo "/tmp/quorix-cups-work-$(printf %s "$dir" | md5sum | cut -c1-12)"
+  else
+    echo "$dir"
+  fi
+}
+
 start() {
   stop
-  rm -rf "$dir/etc" "$dir/spool" "$dir/cache" "$dir/state" "$dir/log" "$dir/tmp"
-  mkdir -p "$dir"/{etc/ppd,spool/tmp,cache,state,log,tmp}
-  # Filters and backends run as the scheduler's "User" when it runs as root:
-  # they must reach the spool.
-  chmod 0755 "$dir" "$dir/spool"
-  chmod 1777 "$dir/spool/tmp" "$dir/tmp"
-  cp /etc/cups/raw.types /etc/cups/raw.convs "$dir/etc/" 2>/dev/null || true
-  cat >"$dir/etc/cups-files.conf" <<CONF
-ServerRoot $dir/etc
-RequestRoot $dir/spool
-CacheDir $dir/cache
-StateDir $dir/state
-TempDir $dir/tmp
+  mkdir -p "$dir"
+  chmod 0755 "$dir"
+  work=$(work_folder)
+  rm -rf "$work/etc" "$work/spool" "$work/cache" "$work/state" "$work/tmp" "$dir/log"
+  mkdir -p "$work"/{etc/ppd,spool/tmp,cache,state,tmp} "$dir/log"
+  chmod 0755 "$work" "$work/spool"
+  chmod 1777 "$work/spool/tmp" "$work/tmp"
+  cp /etc/cups/raw.types /etc/cups/raw.convs "$work/etc/" 2>/dev/null || true
+  cat >"$work/etc/cups-files.conf" <<CONF
+ServerRoot $work/etc
+RequestRoot $work/spool
+CacheDir $work/cache
+StateDir $work/state
+TempDir $work/tmp
 AccessLog $dir/log/access_log
 ErrorLog $dir/log/error_log
 PageLog $dir/log/page_log
 FileDevice Yes
 SystemGroup root $(id -gn)
 CONF
-  cat >"$dir/etc/cupsd.conf" <<CONF
+  cat >"$work/etc/cupsd.conf" <<CONF
 Listen $socket
 LogLevel warn
 WebInterface No
@@ -71,7 +86,7 @@ MaxJobs 0
   </Limit>
 </Policy>
 CONF
-  /usr/sbin/cupsd -f -c "$dir/etc/cupsd.conf" -s "$dir/etc/cups-files.conf" \
+  /usr/sbin/cupsd -f -c "$work/etc/cupsd.conf" -s "$work/etc/cups-files.conf" \
     >"$dir/log/cupsd.out" 2>&1 &
   echo $! >"$pidfile"
   for _ in $(seq 400); do
