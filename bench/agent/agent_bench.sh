@@ -98,6 +98,18 @@ printf '\x00\x06\x00\x02\xff\xff' >"$WORK/clipset.bin" # string: n = 65535, 6553
 head -c 65534 /dev/zero | tr '\0' 'q' >>"$WORK/clipset.bin"
 printf '\x00' >>"$WORK/clipset.bin"
 printf '\x00\x06\x00\x01' >"$WORK/clipget.bin"
+# file system family (2): an upload of a 2-block file in 65535-byte blocks whose
+# first block is asked again and again (command 3; blocks may repeat), and a
+# download announced with 65535 blocks that takes 65535-byte blocks (command 5)
+field_string() { # 16-bit length with the closing zero, the text, the zero (as escapes)
+    printf '\\x%02x\\x%02x%s\\x00' $(((${#1} + 1) >> 8)) $(((${#1} + 1) & 255)) "$1"
+}
+head -c 131070 /dev/urandom >"$WORK/upload.dat"
+printf "\x00\x02\x00\x02$(field_string "$WORK/upload.dat")\xff\xff\x00" >"$WORK/upstart.bin"
+printf '\x00\x02\x00\x03\x00\x01\x00\x01' >"$WORK/upblock.bin"
+printf "\x00\x02\x00\x04$(field_string "$WORK/download.dat")\xff\xff\xff\xff\xff\xff" >"$WORK/downstart.bin"
+printf '\x00\x02\x00\x05\xff\xff' >"$WORK/downblock.bin"
+head -c 65535 /dev/urandom >>"$WORK/downblock.bin"
 WSLOAD=("$BIN/wsload")
 
 for step in $STEPS; do
@@ -112,6 +124,10 @@ for step in $STEPS; do
             -e '{"response": true}' "qxs://127.0.0.1:$AS/"
         "${WSLOAD[@]}" -v -c 1 -d 0.3 -w 0.1 -n agent-clipget -p "$APID" -f "$WORK/clipget.bin" \
             "qxs://127.0.0.1:$AS/"
+        "${WSLOAD[@]}" -v -c 1 -d 0.3 -w 0.1 -n agent-upblock -p "$APID" -S "$WORK/upstart.bin" \
+            -f "$WORK/upblock.bin" "qxs://127.0.0.1:$AS/"
+        "${WSLOAD[@]}" -v -c 1 -d 0.3 -w 0.1 -n agent-downblock -p "$APID" -S "$WORK/downstart.bin" \
+            -f "$WORK/downblock.bin" -e '{"response": true}' "qxs://127.0.0.1:$AS/"
         ;;
     http)
         echo "## http: /ping, nginx vs agent"
@@ -130,7 +146,15 @@ for step in $STEPS; do
             "$BENCH_DIR/ws_bench.sh" bulk "agent-clipset=qxs://127.0.0.1:$AS/@$APID" |
             grep -v '^target' | grep -v '^#' || true
         PEERS=${PEERS_BULK:-raw lws} WSLOAD_EXTRA="-f $WORK/clipget.bin" \
-            "$BENCH_DIR/ws_bench.sh" bulk "agent-clipget=qxs://127.0.0.1:$AS/@$APID"
+            "$BENCH_DIR/ws_bench.sh" bulk "agent-clipget=qxs://127.0.0.1:$AS/@$APID" |
+            grep -v '^target' | grep -v '^#' || true
+        echo "## bulk: file upload blocks (65535 bytes answered) and download blocks (65535 bytes sent) over TLS"
+        PEERS=raw WSLOAD_EXTRA="-S $WORK/upstart.bin -f $WORK/upblock.bin" \
+            "$BENCH_DIR/ws_bench.sh" bulk "agent-upblock=qxs://127.0.0.1:$AS/@$APID" |
+            grep -v '^target' | grep -v '^#' || true
+        PEERS=raw WSLOAD_EXTRA="-S $WORK/downstart.bin -f $WORK/downblock.bin -e '{\"response\": true}'" \
+            "$BENCH_DIR/ws_bench.sh" bulk "agent-downblock=qxs://127.0.0.1:$AS/@$APID"
+        rm -f "$WORK/download.dat" "$WORK/download.dat.part"
         ;;
     idle)
         echo "## idle: RSS (MiB) and threads of a fresh agent"

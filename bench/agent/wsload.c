@@ -61,7 +61,7 @@ static double opt_hold = -1;     /* agent: -I SECS hold the sessions idle, no lo
 static const char *opt_pairing = "srv-test-1", *opt_expect;
 static size_t opt_size = 16;
 static double opt_dur = 2.0, opt_warm = 0.5;
-static const char *opt_name, *opt_pids, *opt_proto, *opt_file;
+static const char *opt_name, *opt_pids, *opt_proto, *opt_file, *opt_setup;
 static char opt_headers[4096];
 
 static int is_ws, is_tls, is_agent;
@@ -411,6 +411,25 @@ static void agent_session(conn_t *c)
     }
 }
 
+/* -S: one command (family, command number, fields) sent once after the
+   session opened, before the measured ones (an upload or download to start);
+   its answer is read and not checked */
+static void agent_setup(conn_t *c)
+{
+    FILE *f = fopen(opt_setup, "rb");
+    unsigned char body[4096], *m;
+    size_t w = opt_ver ? 2 : 0, n = f ? fread(body + w + 2, 1, sizeof body - w - 2, f) : 0;
+    if (f) fclose(f);
+    if (n == 0) die("cannot read %s", opt_setup);
+    memset(body, 0, w + 2);
+    ws_send_blocking(c, 2, body, w + 2 + n);
+    if (ws_recv_blocking(c, &m, &n, "setup answer") != 2) die("setup: answer is not a binary message");
+    static int shown;
+    if (opt_verbose && !shown++ && n >= ahdr)
+        fprintf(stderr, "# setup answer: %.*s\n", (int)(n - ahdr > 120 ? 120 : n - ahdr), m + ahdr);
+    free(m);
+}
+
 /* one command with request id 0; the first answer becomes the reference block */
 static void agent_probe(conn_t *c)
 {
@@ -484,6 +503,7 @@ static conn_t *open_conn(void)
     c->fr = frame;
     if (is_agent) {
         agent_session(c);
+        if (opt_setup) agent_setup(c);
         if (!opt_noprobe) agent_probe(c);
         c->fr = malloc(frame_len);
         memcpy(c->fr, frame, frame_len);
@@ -720,7 +740,7 @@ static void usage(void)
             "usage: wsload [-c conns] [-s bytes] [-W window] [-d secs] [-w warmup] [-t threads]\n"
             "              [-f payload-file] [-a] [-P subprotocol] [-H 'Name: value']...\n"
             "              [-p pid,pid] [-n label] [-v] URL\n"
-            "       agent: [-f command-file] [-e answer-text] [-i pairing-id] [-V 0|1]\n"
+            "       agent: [-f command-file] [-S setup-command-file] [-e answer-text] [-i pairing-id] [-V 0|1]\n"
             "              [-I hold-secs [-q]] qx://host:port/ or qxs://host:port/\n"
             "       wsload -h   (print the column header)\n"
             "URL: ws://host:port/path wss://... tcp://host:port tls://host:port qx://... qxs://...\n"
@@ -730,6 +750,7 @@ static void usage(void)
             "   then send the command (-f: family, command number and fields; default: the\n"
             "   information family's encoding query) with a new request id each time; every\n"
             "   answer must equal the first one (-e: which must be this text); -s is ignored.\n"
+            "   -S: a command sent once per session before them, its answer not checked.\n"
             "   -I SECS: open the sessions, print 'ready N', hold them SECS, exit (-q: no probe)\n");
     exit(2);
 }
@@ -744,7 +765,7 @@ static void print_header(void)
 int main(int argc, char **argv)
 {
     int o;
-    while ((o = getopt(argc, argv, "c:s:W:d:w:t:f:aP:H:p:n:hvi:e:V:I:q")) != -1) switch (o) {
+    while ((o = getopt(argc, argv, "c:s:W:d:w:t:f:aP:H:p:n:hvi:e:V:I:qS:")) != -1) switch (o) {
         case 'c': opt_conns = atoi(optarg); break;
         case 's': opt_size = strtoul(optarg, NULL, 0); break;
         case 'W': opt_window = atoi(optarg); break;
@@ -766,6 +787,7 @@ int main(int argc, char **argv)
         case 'V': opt_ver = atoi(optarg) ? 1 : 0; break;
         case 'I': opt_hold = atof(optarg); break;
         case 'q': opt_noprobe = 1; break;
+        case 'S': opt_setup = optarg; break;
         case 'h': print_header(); return 0;
         default: usage();
         }
