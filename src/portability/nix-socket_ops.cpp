@@ -39,14 +39,33 @@ void ShutdownSocket(int socket, bool writeOnly) {
     ::shutdown(socket, writeOnly ? SHUT_WR : SHUT_RDWR);
 }
 
-void SetSendTimeout(int socket, int milliseconds) {
-    timeval limit{milliseconds / 1000, (milliseconds % 1000) * 1000};
-    setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+bool ConnectWithin(int socket, const sockaddr_in& address, int timeoutMs) {
+    int result = ::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    if (result != 0 && errno == EINPROGRESS) {
+        pollfd waiting{socket, POLLOUT, 0};
+        int error = ETIMEDOUT;
+        socklen_t size = sizeof error;
+        if (::poll(&waiting, 1, timeoutMs) == 1 &&
+            ::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &size) == 0) {
+            result = error == 0 ? 0 : -1;
+        }
+    }
+    const int flags = fcntl(socket, F_GETFL);
+    return result == 0 && flags >= 0 && fcntl(socket, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
 
-void SetReceiveTimeout(int socket, int milliseconds) {
+bool SetSendTimeout(int socket, int milliseconds) {
     timeval limit{milliseconds / 1000, (milliseconds % 1000) * 1000};
-    setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    return setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) == 0;
+}
+
+bool SetReceiveTimeout(int socket, int milliseconds) {
+    timeval limit{milliseconds / 1000, (milliseconds % 1000) * 1000};
+    return setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) == 0;
+}
+
+void ShutdownAndWake(int socket) {
+    ::shutdown(socket, SHUT_RDWR);
 }
 
 void SetNoDelay(int socket) {

@@ -29,12 +29,21 @@ int OpenStreamSocket(bool nonBlocking);
 // in *peer when not null; -1 on failure (see LastSocketError).
 int AcceptSocket(int listener, sockaddr_in* peer);
 bool SetSocketNonBlocking(int socket);
+// Connects a non-blocking socket, waiting no longer than timeoutMs for the
+// peer; once connected, the socket blocks again. False when the peer refused,
+// the wait ran out or the socket failed (the caller still closes it).
+bool ConnectWithin(int socket, const sockaddr_in& address, int timeoutMs);
 void CloseSocket(int socket);
 // Ends sending (writeOnly) or both directions.
 void ShutdownSocket(int socket, bool writeOnly);
-// A blocking send that makes no progress for this long fails.
-void SetSendTimeout(int socket, int milliseconds);
-void SetReceiveTimeout(int socket, int milliseconds);
+// Ends both directions and wakes a receive that another thread is blocked in
+// on the socket: it then reads the end or fails (Winsock's shutdown alone
+// leaves it waiting, so there the pending call is cancelled as well).
+void ShutdownAndWake(int socket);
+// A blocking send that makes no progress for this long fails (0: no limit).
+// False when the socket refuses the time-out.
+bool SetSendTimeout(int socket, int milliseconds);
+bool SetReceiveTimeout(int socket, int milliseconds);
 void SetNoDelay(int socket);
 
 // One send or receive call: the count of bytes moved, or -1 (see

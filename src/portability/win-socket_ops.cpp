@@ -65,16 +65,45 @@ void ShutdownSocket(int socket, bool writeOnly) {
     shutdown(Handle(socket), writeOnly ? SD_SEND : SD_BOTH);
 }
 
-void SetSendTimeout(int socket, int milliseconds) {
-    const DWORD limit = static_cast<DWORD>(milliseconds);
-    setsockopt(Handle(socket), SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&limit),
-               sizeof limit);
+bool ConnectWithin(int socket, const sockaddr_in& address, int timeoutMs) {
+    const SOCKET s = Handle(socket);
+    int result = connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    if (result != 0 && WSAGetLastError() == WSAEWOULDBLOCK) {
+        // select, not WSAPoll: WSAPoll of older Windows never reports a
+        // refused connection and would wait out the whole time-out.
+        fd_set writable;
+        fd_set failed;
+        FD_ZERO(&writable);
+        FD_ZERO(&failed);
+        FD_SET(s, &writable);
+        FD_SET(s, &failed);
+        timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+        int error = WSAETIMEDOUT;
+        int size = sizeof error;
+        if (select(0, nullptr, &writable, &failed, &limit) == 1 && FD_ISSET(s, &writable) &&
+            getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size) == 0) {
+            result = error == 0 ? 0 : -1;
+        }
+    }
+    u_long off = 0;
+    return result == 0 && ioctlsocket(s, FIONBIO, &off) == 0;
 }
 
-void SetReceiveTimeout(int socket, int milliseconds) {
+bool SetSendTimeout(int socket, int milliseconds) {
     const DWORD limit = static_cast<DWORD>(milliseconds);
-    setsockopt(Handle(socket), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&limit),
-               sizeof limit);
+    return setsockopt(Handle(socket), SOL_SOCKET, SO_SNDTIMEO,
+                      reinterpret_cast<const char*>(&limit), sizeof limit) == 0;
+}
+
+bool SetReceiveTimeout(int socket, int milliseconds) {
+    const DWORD limit = static_cast<DWORD>(milliseconds);
+    return setsockopt(Handle(socket), SOL_SOCKET, SO_RCVTIMEO,
+                      reinterpret_cast<const char*>(&limit), sizeof limit) == 0;
+}
+
+void ShutdownAndWake(int socket) {
+    shutdown(Handle(socket), SD_BOTH);
+    CancelIoEx(reinterpret_cast<HANDLE>(Handle(socket)), nullptr);
 }
 
 void SetNoDelay(int socket) {

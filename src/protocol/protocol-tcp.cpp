@@ -1,17 +1,10 @@
 #include "protocol/protocol-tcp.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <wx/log.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -19,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "portability/socket_ops.h"
 #include "protocol/answer_block.h"
 #include "wtc/worker.h"
 
@@ -32,7 +26,7 @@ using Clock = std::chrono::steady_clock;
 class OpenSocket {
   public:
     explicit OpenSocket(int fd) : fd_(fd) {}
-    ~OpenSocket() { ::close(fd_); }
+    ~OpenSocket() { portability::CloseSocket(fd_); }
     OpenSocket(const OpenSocket&) = delete;
     OpenSocket& operator=(const OpenSocket&) = delete;
     int Fd() const { return fd_; }
@@ -61,33 +55,26 @@ int RemainingMs(Clock::time_point deadline) {
 // One connection attempt that waits no longer than the deadline; the
 // connected (blocking) socket, or -1.
 int Attempt(const sockaddr_in& address, Clock::time_point deadline) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int fd = portability::OpenStreamSocket(true);
     if (fd < 0) {
-        wxLogError("TCP|CONNECT: socket() fallita (%d)", errno);
+        wxLogError("TCP|CONNECT: socket() fallita (%d)", portability::LastSocketError());
         return -1;
     }
-    int result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    if (result != 0 && errno == EINPROGRESS) {
-        pollfd waiting{fd, POLLOUT, 0};
-        int error = ETIMEDOUT;
-        socklen_t size = sizeof error;
-        if (::poll(&waiting, 1, RemainingMs(deadline)) == 1 &&
-            ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0) {
-            result = error == 0 ? 0 : -1;
-        }
-    }
-    if (result != 0 || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-        ::close(fd);
+    if (!portability::ConnectWithin(fd, address, RemainingMs(deadline))) {
+        portability::CloseSocket(fd);
         return -1;
     }
     return fd;
 }
 
-bool SetTimeout(int fd, int option, int seconds) {
-    timeval limit{};
-    limit.tv_sec = seconds;
-    // A time-out the socket refuses makes the command fail.
-    return ::setsockopt(fd, SOL_SOCKET, option, &limit, sizeof limit) == 0;
+// A time-out the socket refuses makes the command fail; so does a negative
+// one. Seconds beyond what milliseconds can count wait as long as they can.
+bool SetTimeout(int fd, bool sending, int seconds) {
+    if (seconds < 0) {
+        return false;
+    }
+    const int ms = seconds > INT_MAX / 1000 ? INT_MAX : seconds * 1000;
+    return sending ? portability::SetSendTimeout(fd, ms) : portability::SetReceiveTimeout(fd, ms);
 }
 
 }  // namespace
@@ -97,6 +84,7 @@ bool tcpConnect(const char* host, unsigned short port, unsigned int timeout, uns
         return false;
     }
     *handle = kTcpNoHandle;
+    portability::StartSockets();
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
@@ -127,17 +115,18 @@ bool tcpConnect(const char* host, unsigned short port, unsigned int timeout, uns
 
 bool tcpSend(unsigned int handle, unsigned char* data, unsigned int length, int timeout) {
     const std::shared_ptr<OpenSocket> socket = Find(handle);
-    if (!socket || !SetTimeout(socket->Fd(), SO_SNDTIMEO, timeout)) {
+    if (!socket || !SetTimeout(socket->Fd(), true, timeout)) {
         return false;
     }
-    // MSG_NOSIGNAL: a peer that went away is a failed send, not the end of the
-    // agent.
-    const ssize_t sent = ::send(socket->Fd(), data, length, MSG_NOSIGNAL);
+    // A peer that went away is a failed send, not the end of the agent (the
+    // seam's send raises no signal).
+    const long sent =
+        portability::SendSome(socket->Fd(), reinterpret_cast<const char*>(data), length);
     if (sent < 0) {
-        wxLogError("TCP|SEND: send() fallita (%d)", errno);
+        wxLogError("TCP|SEND: send() fallita (%d)", portability::LastSocketError());
         return false;
     }
-    return static_cast<size_t>(sent) == length;
+    return static_cast<unsigned long>(sent) == length;
 }
 
 bool tcpRecv(unsigned int handle, char** buffer, unsigned int length, int timeout,
@@ -148,16 +137,16 @@ bool tcpRecv(unsigned int handle, char** buffer, unsigned int length, int timeou
     *buffer = nullptr;
     *received = 0;
     const std::shared_ptr<OpenSocket> socket = Find(handle);
-    if (!socket || !SetTimeout(socket->Fd(), SO_RCVTIMEO, timeout)) {
+    if (!socket || !SetTimeout(socket->Fd(), false, timeout)) {
         return false;
     }
     char* block = static_cast<char*>(std::malloc(length == 0 ? 1 : length));
     if (block == nullptr) {
         return false;
     }
-    const ssize_t count = ::recv(socket->Fd(), block, length, 0);
+    const long count = portability::ReceiveSome(socket->Fd(), block, length);
     if (count < 0) {
-        wxLogError("TCP|RECV: recv() fallita (%d)", errno);
+        wxLogError("TCP|RECV: recv() fallita (%d)", portability::LastSocketError());
         std::free(block);
         return false;
     }
@@ -179,7 +168,7 @@ bool tcpClose(unsigned int handle) {
     }
     // Wakes a receive that another session is waiting in; the socket itself
     // is closed when that receive lets go of it.
-    ::shutdown(socket->Fd(), SHUT_RDWR);
+    portability::ShutdownAndWake(socket->Fd());
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "protocol/fields.h"
 #include "support/agent_harness.h"
 #include "support/scripted_desk.h"
 #include "support/test_client.h"
@@ -16,17 +17,6 @@
 namespace protocol_tests {
 
 inline constexpr unsigned short kProbeFamily = 210;
-
-std::string Bytes(std::initializer_list<int> values);
-std::string U16(unsigned int value);
-std::string U32(unsigned int value);
-// A string field: 2-byte prefix counting the terminator, the bytes, a zero.
-std::string Str(const std::string& bytes);
-// A large string field: 4-byte prefix counting the terminator, the bytes, a
-// zero.
-std::string LargeStr(const std::string& bytes);
-// A text answer as it travels: the text and its terminating zero.
-std::string Text(const std::string& text);
 
 class FamilySession : public ::testing::TestWithParam<int> {
   protected:

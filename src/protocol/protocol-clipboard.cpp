@@ -1,9 +1,10 @@
-#include "protocol/nix-protocol-clipboard.h"
+#include "protocol/protocol-clipboard.h"
 
 #include <wx/log.h>
 
 #include "json/json.h"
 #include "protocol/answer_block.h"
+#include "protocol/clipboard_read_answer.h"
 #include "wtc/desk.h"
 #include "wtc/worker.h"
 
@@ -12,7 +13,7 @@ namespace {
 const char* GetText(Worker* worker, unsigned int* length) {
     wxString text;
     const bool read = worker->GetDesk().Clipboard({wtc::kClipboardRead, wxString()}, text) == 1;
-    util::JsonValue answer = util::JsonValue::Object();
+    util::JsonValue answer = _wtcClipboardReadAnswer();
     answer.Set("retCode", read);
     if (read) {
         answer.Set("text", text);

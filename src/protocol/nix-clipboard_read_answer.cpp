@@ -1,0 +1,5 @@
+#include "protocol/clipboard_read_answer.h"
+
+util::JsonValue _wtcClipboardReadAnswer() {
+    return util::JsonValue::Object();
+}

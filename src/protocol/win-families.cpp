@@ -1,0 +1,13 @@
+#include "protocol/families.h"
+
+#include "protocol/protocol-clipboard.h"
+#include "protocol/protocol-tcp.h"
+
+void wtcRegisterFamilies(wtc::FamilyTable& families) {
+    // The Windows program's families, one line each as it is ported (printing
+    // 1, file system 2, execution 4, companion 100, information 111 and invoke
+    // 120 follow). Registry (3), media (8) and COM objects (9) are not routed:
+    // like any unknown family they are answered {"response": false}.
+    families.Set(6, wtcClipboardHandler);
+    families.Set(7, wtcTCPHandler);
+}
