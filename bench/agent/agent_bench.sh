@@ -86,6 +86,9 @@ agent_stop() { # the agent's own stop request; TERM by pid when it is not answer
     kill -9 "$APID" 2>/dev/null && echo "agent $APID did not end within 10 s; killed" >&2
     wait "$APID" 2>/dev/null || true
 }
+snapshot() { # SMAPS_DIR set: keeps the agent's memory map as SMAPS_DIR/NAME.smaps
+    [ -z "${SMAPS_DIR:-}" ] || { mkdir -p "$SMAPS_DIR" && cat "/proc/$APID/smaps" >"$SMAPS_DIR/$1.smaps"; }
+}
 status() { # VmRSS (MiB) and Threads of APID
     awk '/^VmRSS/ { r = $2 } /^Threads/ { t = $2 } END { printf "%7.1f %7d", r / 1024, t }' "/proc/$APID/status"
 }
@@ -163,6 +166,7 @@ for step in $STEPS; do
         sleep 2
         printf '%-44s %7s %7s\n' state RSS_MiB threads
         printf '%-44s %s\n' "idle, 2 s after start" "$(status)"
+        snapshot idle
         # more sessions than the agent's MaxConnections are refused, not held
         for n in ${IDLE_SESSIONS:-100 250 1000}; do
             "${WSLOAD[@]}" -c "$n" -I 30 "qxs://127.0.0.1:$AS/" >"$WORK/hold.out" 2>"$WORK/hold.err" &
@@ -172,10 +176,12 @@ for step in $STEPS; do
             grep -q '^ready' "$WORK/hold.out" || { cat "$WORK/hold.err" >&2; exit 1; }
             sleep 1
             printf '%-44s %s   (%s)\n' "$n admitted TLS sessions, 1 command each" "$(status)" "$(sed 's/^# //' "$WORK/hold.err")"
+            snapshot "held-$n"
             kill "$HPID"
             wait "$HPID" 2>/dev/null || true
             sleep 2
             printf '%-44s %s\n' "  2 s after those $n connections closed" "$(status)"
+            snapshot "closed-$n"
         done
         ;;
     start)
