@@ -17,6 +17,7 @@
 #include "http/socket_channel.h"
 #include "http/subprotocol.h"
 #include "http/tls_channel.h"
+#include "http/utility.h"
 #include "portability/real_path.h"
 
 namespace http {
@@ -245,11 +246,12 @@ bool Connection::HandleRequest(const char* data, size_t length) {
     const Context& context = context_;
     Request request(this);
     request.Parse(data, static_cast<unsigned int>(length));
-    if (request.GetMethod() != "GET") {
+    // Wide literals: a narrow one goes through the C library's conversion.
+    if (!Utility::EqualsAscii(request.GetMethod(), "GET")) {
         return context.onRequest ? context.onRequest(this, &request) : false;
     }
     const Headers& headers = request.GetHeaders();
-    if (!headers["Upgrade"].IsSameAs("websocket", false)) {
+    if (!headers[wxS("Upgrade")].IsSameAs(wxS("websocket"), false)) {
         if (context.onRequest && context.onRequest(this, &request)) {
             return true;
         }

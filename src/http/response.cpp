@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "http/connection.h"
@@ -37,6 +38,18 @@ const char* PageFor(Connection* connection, Status::StatusCode code) {
         return context != nullptr ? context->page404 : PAGE404;
     }
     return nullptr;
+}
+
+// Appends text as bytes when it is all ASCII; false otherwise (what was
+// appended then is the caller's to drop).
+bool AppendAscii(std::string& to, const wxString& text) {
+    for (wxUniChar c : text) {
+        if (!c.IsAscii()) {
+            return false;
+        }
+        to += static_cast<char>(c.GetValue());
+    }
+    return true;
 }
 
 }  // namespace
@@ -158,13 +171,29 @@ bool Response::WriteBody(const std::function<bool(const char*, size_t)>& sink) c
 
 std::string Response::HeadToWire() const {
     std::string wire;
-    const wxString statusLine = wxString::Format(
-        "%s %d %s\r\n", version_, static_cast<int>(status_.GetCode()), status_.GetDescription());
-    for (wxUniChar c : statusLine) {
-        wire += c.IsAscii() ? static_cast<char>(c.GetValue()) : '_';
-    }
+    wire.reserve(256);
+    // The status line in ASCII, any other character as "_".
+    const auto appendStatusText = [&wire](const wxString& text) {
+        for (wxUniChar c : text) {
+            wire += c.IsAscii() ? static_cast<char>(c.GetValue()) : '_';
+        }
+    };
+    appendStatusText(version_);
+    wire += ' ';
+    wire += std::to_string(static_cast<int>(status_.GetCode()));
+    wire += ' ';
+    appendStatusText(status_.GetDescription());
+    wire += "\r\n";
     for (const Header& h : headers_.Items()) {
-        wire += Utility::ToUtf8(h.name + ": " + h.value + "\r\n");
+        // Header lines are nearly always ASCII: copied as they are, without
+        // building the line as wide text and converting it.
+        const size_t start = wire.size();
+        if (AppendAscii(wire, h.name) && (wire += ": ", AppendAscii(wire, h.value))) {
+            wire += "\r\n";
+        } else {
+            wire.resize(start);
+            wire += Utility::ToUtf8(h.name + ": " + h.value + "\r\n");
+        }
     }
     wire += "\r\n";
     return wire;

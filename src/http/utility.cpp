@@ -105,6 +105,17 @@ std::string Utility::ToUtf8(const wxString& text) {
     return std::string(utf8.data(), utf8.length());
 }
 
+bool Utility::EqualsAscii(const wxString& text, const char* ascii) {
+    size_t i = 0;
+    for (wxUniChar c : text) {
+        if (ascii[i] == '\0' || c.GetValue() != static_cast<unsigned char>(ascii[i])) {
+            return false;
+        }
+        ++i;
+    }
+    return ascii[i] == '\0';
+}
+
 wxString Utility::HtmlEscape(const wxString& text) {
     wxString out;
     out.reserve(text.length());

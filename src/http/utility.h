@@ -23,6 +23,10 @@ class Utility {
     static wxString DecodeWire(const char* data, size_t length);
     // The UTF-8 bytes of a text (empty when it cannot be converted).
     static std::string ToUtf8(const wxString& text);
+    // Whether text is exactly the given ASCII text, compared without
+    // converting it (a narrow literal becomes a wxString through the C
+    // library's multibyte conversion).
+    static bool EqualsAscii(const wxString& text, const char* ascii);
     // Replaces &, <, >, " and ' by their HTML entities.
     static wxString HtmlEscape(const wxString& text);
 };

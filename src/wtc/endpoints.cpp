@@ -1,6 +1,7 @@
 // The agent's HTTP endpoints: liveness, discovery, certificate confirmation,
 // local files, and the stop and restart requests of other agents.
 #include <map>
+#include <string>
 
 #include "http/response.h"
 #include "http/utility.h"
@@ -62,28 +63,31 @@ namespace wtc {
 
 bool Agent::OnRequest(http::Connection* connection, http::Request* request) {
     const wxString& uri = request->GetUri();
-    if (!_wtcIsLocalHost(request->GetHeaders()["Host"])) {
+    // Wide literals throughout: a narrow one is converted through the C
+    // library's multibyte conversion on every use.
+    if (!_wtcIsLocalHost(request->GetHeaders()[wxS("Host")])) {
         return connection->Send(http::Response(connection, request, http::Status::BadRequest));
     }
     http::Response response(connection, request, http::Status::OK);
     http::Headers& headers = response.GetHeaders();
-    headers.Set("Access-Control-Allow-Origin", "*");
-    headers.Set("Access-Control-Allow-Methods", "POST, GET");
-    headers.Set("Access-Control-Max-Age", "1000");
-    headers.Set("Access-Control-Allow-Headers", "X-Requested-With");
-    headers.Set("X-Content-Type-Options", "nosniff");
+    headers.Set(wxS("Access-Control-Allow-Origin"), wxS("*"));
+    headers.Set(wxS("Access-Control-Allow-Methods"), wxS("POST, GET"));
+    headers.Set(wxS("Access-Control-Max-Age"), wxS("1000"));
+    headers.Set(wxS("Access-Control-Allow-Headers"), wxS("X-Requested-With"));
+    headers.Set(wxS("X-Content-Type-Options"), wxS("nosniff"));
     wxString body;
     wxString contentType;
 
-    if (wtc::kControlRequestsServed && (uri == wtc::kRestartPath || uri == wtc::kStopPath)) {
+    if (wtc::kControlRequestsServed && (http::Utility::EqualsAscii(uri, wtc::kRestartPath) ||
+                                        http::Utility::EqualsAscii(uri, wtc::kStopPath))) {
         if (request->GetHeaders()[wtc::kControlHeader] == "1") {
             RequestExit();
             body = "ok";
         }
-    } else if (uri == wtc::kPingPath) {
-        body = "pong";
-        contentType = "text/plain";
-    } else if (uri == wtc::kDiscoveryPath) {
+    } else if (http::Utility::EqualsAscii(uri, wtc::kPingPath)) {
+        body = wxS("pong");
+        contentType = wxS("text/plain");
+    } else if (http::Utility::EqualsAscii(uri, wtc::kDiscoveryPath)) {
         bool busy = false;
         body = Discover(busy, *this, connection, request);
         if (busy) {
@@ -91,7 +95,7 @@ bool Agent::OnRequest(http::Connection* connection, http::Request* request) {
                 http::Response(connection, request, http::Status::ServiceUnavailable));
         }
         contentType = "text/javascript";
-    } else if (uri == wtc::kCertificateAcceptedPath) {
+    } else if (http::Utility::EqualsAscii(uri, wtc::kCertificateAcceptedPath)) {
         body = "Ora potete usare Quorix tramite connessione SSL";
         contentType = "text/plain";
     } else if (uri.StartsWith(wtc::kLocalFilePrefix)) {
@@ -104,9 +108,9 @@ bool Agent::OnRequest(http::Connection* connection, http::Request* request) {
     }
     const std::string bytes = http::Utility::ToUtf8(body);
     if (!contentType.empty()) {
-        headers.Set("Content-Type", contentType);
+        headers.Set(wxS("Content-Type"), contentType);
     }
-    headers.Set("Content-Length", wxString::Format("%ld", static_cast<long>(bytes.size())));
+    headers.Set(wxS("Content-Length"), std::to_wstring(bytes.size()));
     response.AppendBody(bytes.data(), bytes.size());
     return connection->Send(response);
 }

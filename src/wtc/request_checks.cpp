@@ -21,7 +21,7 @@ bool _wtcIsLocalHost(const wxString& host) {
         }
         name = name.Left(static_cast<size_t>(colon));
     }
-    return name == "127.0.0.1" || name.IsSameAs("localhost", false);
+    return name == wxS("127.0.0.1") || name.IsSameAs(wxS("localhost"), false);
 }
 
 // A JavaScript identifier path ("cb", "jQuery123_456", "a.b.$c"): the name is

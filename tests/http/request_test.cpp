@@ -202,6 +202,36 @@ TEST(RequestParseTest, HeadBytesAreUtf8OrElseLatin1) {
     EXPECT_EQ(latin1.GetHeaders()["X"], wxString(L"\u00FF"));
 }
 
+TEST(RequestParseTest, HeaderTrimmingMatchesSplitRowForEveryAsciiCharacter) {
+    // An ASCII head is cut as bytes, any other as decoded text: both must
+    // trim exactly as the text rule does. The padding character surrounds
+    // the name and the value and sits inside the value.
+    for (int c = 1; c < 0x80; ++c) {
+        if (c == '\n' || c == ':' || c == '\\') {
+            continue;  // these cut or escape instead of padding
+        }
+        const std::string pad(1, static_cast<char>(c));
+        const std::string row = pad + "Name" + pad + ":" + pad + "va" + pad + "lue" + pad;
+        for (const std::string& tail : {std::string(), std::string("X-U: \xC3\xA9\r\n")}) {
+            Request request(nullptr);
+            ASSERT_TRUE(ParseText(request, "GET / HTTP/1.1\r\n" + row + "\r\n" + tail + "\r\n"))
+                << c;
+            wxString name, value;
+            const std::string line = row + "\r";
+            ASSERT_TRUE(Request::SplitRow(wxString::FromAscii(line.data(), line.size()), name,
+                                          value, L':'));
+            const Headers& headers = request.GetHeaders();
+            if (name.empty() || value.empty()) {
+                EXPECT_EQ(headers.Count(), tail.empty() ? 0u : 1u) << c;
+                continue;
+            }
+            ASSERT_FALSE(headers.Empty()) << c;
+            EXPECT_EQ(headers.Items()[0].name, name) << c;
+            EXPECT_EQ(headers.Items()[0].value, value) << c;
+        }
+    }
+}
+
 TEST(SplitRowTest, CutsAtTheFirstSeparatorAndTrims) {
     struct Case {
         const char* row;

@@ -198,6 +198,18 @@ TEST(ResponseTest, CodeWithoutPageHasNoHeadersAndNoBody) {
               "Upgrade\r\n\r\n");
 }
 
+TEST(ResponseTest, HeaderLinesAreUtf8WhateverTheirCharacters) {
+    Request request(nullptr);
+    Response response(nullptr, &request, Status::OK);
+    response.GetHeaders().Set("A", "plain");
+    response.GetHeaders().Set(wxString(L"N\u00E9"), "x");
+    response.GetHeaders().Set("B", wxString(L"caf\u00E9 \u20AC"));
+    response.GetHeaders().Set("C", "last");
+    EXPECT_EQ(response.ToWire(),
+              "HTTP/1.1 200 OK\r\nA: plain\r\nN\xC3\xA9: x\r\nB: caf\xC3\xA9 \xE2\x82\xAC\r\n"
+              "C: last\r\n\r\n");
+}
+
 TEST(ResponseTest, NotFoundPageNamesMethodAndUri) {
     Request request = ParsedRequest("DELETE /missing/file.txt?x=1 HTTP/1.1\r\nHost: h\r\n\r\n");
     const Response response(nullptr, &request, Status::NotFound);
