@@ -77,6 +77,10 @@ bool WinApplication::OnInit() {
     agent_->LoadPrinters();
     exitTimer_ = std::make_unique<ExitTimer>(this);
     exitTimer_->Start(100);
+    Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+        CheckExit();
+        event.Skip();
+    });
     return true;
 }
 
@@ -204,10 +208,14 @@ int WinApplication::FilterEvent(wxEvent& event) {
     // A polite close (taskkill, the task manager, the end of the session)
     // reaches every top-level window of the program, the tray icon's hidden
     // one too: it ends the program in order instead of destroying a window
-    // that something still uses. A dialog's close is its own cancel.
+    // that something still uses. A dialog's close is its own cancel. The
+    // toolkit's own hidden windows (the timer's among them) get the message
+    // too and are gone afterwards: the exit is taken here and at idle time,
+    // not by the next tick.
     if (event.GetEventType() == wxEVT_CLOSE_WINDOW &&
         wxDynamicCast(event.GetEventObject(), wxDialog) == nullptr) {
         RequestExit();
+        CheckExit();
         return Event_Processed;
     }
     return Event_Skip;
@@ -235,7 +243,9 @@ void WinApplication::CheckExit() {
         return;  // the next tick finds the dialog gone
     }
     exiting_ = true;
-    exitTimer_->Stop();
+    if (exitTimer_) {
+        exitTimer_->Stop();
+    }
     if (mainFrame_ != nullptr) {
         mainFrame_->Destroy();
         mainFrame_ = nullptr;
