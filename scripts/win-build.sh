@@ -10,8 +10,9 @@ prefixes=$("$root/scripts/win-deps.sh" --prefixes | paste -sd';')
 for prefix in ${prefixes//;/ }; do
   [ -f "$prefix/.complete" ] || { echo "win-build: $prefix is missing: run scripts/win-deps.sh" >&2; exit 1; }
 done
-# No desktop program yet: the Windows build has the headless libraries so far.
+# The program quorix-win.exe, its libraries and the tests run under wine
+# (-DQUORIX_BUILD_APP=OFF leaves the program out).
 cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DQUORIX_WIN_PREFIXES="$prefixes" \
-  -DQUORIX_BUILD_APP=OFF "$@" >/dev/null
+  -DQUORIX_BUILD_APP=ON "$@" >/dev/null
 cmake --build "$dir" -j "$(nproc)"

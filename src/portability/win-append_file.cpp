@@ -1,5 +1,9 @@
 #include <windows.h>
 #include <wx/string.h>
+// windows.h names the system's ReplaceFileW "ReplaceFile": without this the
+// definition below would be portability::ReplaceFileW, and callers of
+// portability::ReplaceFile (the journal's rotation) would not link.
+#undef ReplaceFile
 
 #include "portability/append_file.h"
 

@@ -27,11 +27,14 @@ inline constexpr int kRenewalDays = 30;
 
 // The user's folders that certificate storage and browser trust depend on.
 struct UserFolders {
-    std::string home;      // the home folder
-    std::string dataHome;  // $XDG_DATA_HOME, by default <home>/.local/share
+    std::string home;  // the home folder
+    // $XDG_DATA_HOME, by default <home>/.local/share (Linux); the local
+    // application data of the profile (Windows)
+    std::string dataHome;
 
-    // From HOME (or the password database when unset) and XDG_DATA_HOME
-    // (ignored unless absolute).
+    // Linux: from HOME (or the password database when unset) and
+    // XDG_DATA_HOME (ignored unless absolute). Windows: from USERPROFILE and
+    // LOCALAPPDATA.
     static UserFolders FromEnvironment();
     // For a given home folder with the default data folder.
     static UserFolders ForHome(const std::string& home);

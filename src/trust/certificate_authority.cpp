@@ -1,6 +1,5 @@
 // Generation and checking of the CA and the server certificate with the
 // OpenSSL 3 API, and their files in the data folder.
-#include <fcntl.h>
 #include <openssl/bio.h>
 #include <openssl/bn.h>
 #include <openssl/err.h>
@@ -9,18 +8,13 @@
 #include <openssl/rand.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 
 #include "trust/certificate.h"
+#include "trust/trust-private.h"
 
 namespace util {
 
@@ -63,42 +57,6 @@ bool ReadFile(const std::string& path, std::string* contents) {
     }
     contents->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return !in.bad();
-}
-
-// Writes contents to folder/name through a fresh file of mode 0600 that is
-// renamed into place, so a reader sees the old file or the complete new one.
-bool WriteFileAtomically(const std::string& folder, const std::string& name,
-                         const std::string& contents) {
-    TemporaryFile temp = TemporaryFile::Create("." + name + ".", contents, folder);
-    if (temp.Empty()) {
-        return false;
-    }
-    if (::rename(temp.Path().c_str(), (folder + "/" + name).c_str()) != 0) {
-        return false;  // temp removes its file
-    }
-    temp.Release();  // it lives on under its final name
-    return true;
-}
-
-bool MakePrivateFolder(const std::string& folder) {
-    std::error_code error;
-    const std::filesystem::path path(folder);
-    if (path.has_parent_path()) {
-        std::filesystem::create_directories(path.parent_path(), error);
-    }
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        return false;
-    }
-    struct stat info;
-    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        return false;
-    }
-    // A folder that already existed with wider permissions would expose the
-    // keys' names and let others replace files; it holds private keys only.
-    if ((info.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
-        return false;
-    }
-    return true;
 }
 
 std::string ToPem(X509* cert, EVP_PKEY* key) {
@@ -271,35 +229,11 @@ bool ServerUsable(X509* ca, X509* server, EVP_PKEY* key, std::time_t now) {
     return X509_verify_cert(ctx.get()) == 1;
 }
 
-// Holds an exclusive lock on the folder's lock file, so that two agents of
-// one user starting together do not each write half of a set.
-class FolderLock {
-  public:
-    explicit FolderLock(const std::string& folder) {
-        fd_ = ::open((folder + "/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd_ >= 0) {
-            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-            }
-        }
-    }
-    ~FolderLock() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-    bool Held() const { return fd_ >= 0; }
-
-  private:
-    int fd_ = -1;
-};
-
 }  // namespace
 
 bool EnsureCertificates(const std::string& folder, std::time_t now, CertificateSet* set) {
     *set = CertificateSet();
-    if (folder.empty() || folder[0] != '/' || !MakePrivateFolder(folder)) {
+    if (!IsAbsoluteFolder(folder) || !MakePrivateFolder(folder)) {
         return false;
     }
     FolderLock lock(folder);

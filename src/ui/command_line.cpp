@@ -4,7 +4,7 @@
 
 namespace ui {
 
-CommandLine ParseCommandLine(const std::vector<wxString>& arguments) {
+CommandLine ParseCommandLine(const std::vector<wxString>& arguments, bool agentRequests) {
     static const std::map<wxString, std::pair<Option, bool>> kOptions = {
         {"--autostart-on", {Option::AutoStartOn, false}},
         {"--autostart-off", {Option::AutoStartOff, true}},
@@ -45,7 +45,8 @@ CommandLine ParseCommandLine(const std::vector<wxString>& arguments) {
             continue;
         }
         auto it = kOptions.find(arg);
-        if (it == kOptions.end()) {
+        if (it == kOptions.end() || (!agentRequests && (it->second.first == Option::RestartAll ||
+                                                        it->second.first == Option::StopAll))) {
             continue;
         }
         line.options.push_back(it->second.first);

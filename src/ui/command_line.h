@@ -29,6 +29,8 @@ struct CommandLine {
 // Unknown arguments are skipped. "--name" takes the next argument unless it
 // is the last or begins with "--"; "--number" takes the next argument's
 // leading digits, and consumes it only when the number is then above 0.
-CommandLine ParseCommandLine(const std::vector<wxString>& arguments);
+// agentRequests: whether "--restart-all" and "--stop-all" are options; the
+// Windows program has no such requests, so there they are unknown arguments.
+CommandLine ParseCommandLine(const std::vector<wxString>& arguments, bool agentRequests = true);
 
 }  // namespace ui

@@ -47,4 +47,15 @@ TEST(CommandLine, OptionsNamesAndNumbers) {
     }
 }
 
+// The Windows program has no restart and stop requests: their options are
+// skipped like any unknown argument, and never end start-up.
+TEST(CommandLine, WithoutAgentRequestsRestartAndStopAreUnknown) {
+    const ui::CommandLine line = ui::ParseCommandLine(
+        {"--stop-all", "--restart-all", "--autostart-on", "--autostart-off", "--exit"}, false);
+    EXPECT_EQ(line.options, (std::vector<Option>{Option::AutoStartOn, Option::AutoStartOff}));
+    EXPECT_TRUE(line.endsStartUp);
+    EXPECT_FALSE(ui::ParseCommandLine({"--stop-all"}, false).endsStartUp);
+    EXPECT_TRUE(ui::ParseCommandLine({"--stop-all"}, true).endsStartUp);
+}
+
 }  // namespace

@@ -115,3 +115,15 @@ quorix_win_test_binary(print_spooler FILES ${CMAKE_CURRENT_LIST_DIR}/print_spool
   LIBS quorix_print quorix_json)
 set_tests_properties(print_spooler_tests PROPERTIES FIXTURES_REQUIRED cups RUN_SERIAL TRUE
   ENVIRONMENT "CUPS_SERVER=${QUORIX_CUPS_DIR}/cups.sock;QUORIX_TEST_PRINTER=quorix-default;QUORIX_TEST_PRINTER_OUTPUT=${QUORIX_CUPS_DIR}/default.out")
+
+# The Windows program itself, black-box: a Linux-side Python driver starts
+# quorix-win.exe under wine (a fresh prefix of its own and a private X
+# display) and speaks to it over 127.0.0.1 only; see the script's header.
+if(TARGET quorix-win)
+  find_program(QUORIX_PYTHON3 python3 REQUIRED)
+  add_test(NAME quorix_win_blackbox
+    COMMAND ${QUORIX_PYTHON3} ${CMAKE_CURRENT_LIST_DIR}/quorix_win_test.py $<TARGET_FILE:quorix-win>)
+  # unittest prints "FAILED (...)" on failure besides its exit status.
+  set_tests_properties(quorix_win_blackbox PROPERTIES LABELS "wine;blackbox" TIMEOUT 1200
+    RUN_SERIAL TRUE FAIL_REGULAR_EXPRESSION "FAILED \\(")
+endif()

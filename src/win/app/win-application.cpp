@@ -1,0 +1,269 @@
+#include "win/app/win-application.h"
+
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/stdpaths.h>
+
+#include <openssl/crypto.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+#include "http/libraries.h"
+#include "portability/program_folder.h"
+#include "protocol/families.h"
+#include "service/instance.h"
+#include "trust/certificate.h"
+#include "win/app/win-message_box.h"
+#include "win/app/win-task_bar_icon.h"
+#include "win/win-autostart.h"
+#include "win/win-log_file.h"
+#include "win/win-root_store.h"
+#include "wtc/file_journal.h"
+
+namespace win {
+
+namespace {
+
+class ExitTimer : public wxTimer {
+  public:
+    explicit ExitTimer(WinApplication* app) : app_(app) {}
+    void Notify() override { app_->CheckExit(); }
+
+  private:
+    WinApplication* app_;
+};
+
+}  // namespace
+
+bool WinApplication::OnInit() {
+    // Records go to the log file, never to the toolkit's message boxes.
+    delete wxLog::SetActiveTarget(new LogFile(LogFile::PathIn(portability::ProgramFolder())));
+    http::InitializeLibraries();
+    wxImage::AddHandler(new wxPNGHandler);
+    settings_.Read();
+
+    std::vector<wxString> arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments.push_back(argv[i]);
+    }
+    if (!RunOptions(ui::ParseCommandLine(arguments, false))) {
+        // A maintenance option ends the program here; OnRun reports how it
+        // went as the exit status.
+        startUpEnded_ = true;
+        return true;
+    }
+    if (!sessionLock_.Take()) {
+        ShowMessageBox(wxString::FromUTF8("Quorix risulta essere già in esecuzione."),
+                       wxOK | wxICON_WARNING);
+        return false;
+    }
+    listening_ = StartServers();
+    if (!listening_) {
+        wxLogError("Impossibile avviare i server sulle porte %u e %u",
+                   static_cast<unsigned>(settings_.PlainPort()),
+                   static_cast<unsigned>(settings_.TlsPort()));
+        return false;
+    }
+    // Never shown: it keeps the main loop alive while no dialog is open.
+    mainFrame_ = new wxFrame(nullptr, wxID_ANY, "Quorix");
+    SetTopWindow(mainFrame_);
+    // Other users' agents may hold the instance file's lock for a while:
+    // registration must not stall start-up.
+    registration_ = std::thread([this] { agent_->RegisterInstance(); });
+    taskBarIcon_ = std::make_unique<WinTaskBarIcon>(*agent_, [this] { RequestExit(); });
+    agent_->LoadPrinters();
+    exitTimer_ = std::make_unique<ExitTimer>(this);
+    exitTimer_->Start(100);
+    Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+        CheckExit();
+        event.Skip();
+    });
+    return true;
+}
+
+bool WinApplication::StartServers() {
+    util::CertificateSet certificates;
+    const std::string certificateFolder = util::UserFolders::FromEnvironment().CertificateFolder();
+    if (!util::EnsureCertificates(certificateFolder, std::time(nullptr), &certificates)) {
+        wxLogError("Impossibile preparare il certificato del server");
+    }
+    deskEvents_.Bind(wxEVT_THREAD, &WinApplication::OnEvtMessageBox, this, ui::EVT_MESSAGE_BOX);
+    deskEvents_.Bind(wxEVT_THREAD, &WinApplication::OnEvtClipboard, this, ui::EVT_CLIPBOARD);
+    deskEvents_.Bind(wxEVT_THREAD, &WinApplication::OnEvtFileDialog, this, ui::EVT_FILE_DIALOG);
+    deskEvents_.Bind(wxEVT_THREAD, &WinApplication::OnEvtPrintImage, this, ui::EVT_PRINT_IMAGE);
+    Bind(wxEVT_QUERY_END_SESSION, [](wxCloseEvent& event) { event.Veto(false); });
+    Bind(wxEVT_END_SESSION, [this](wxCloseEvent&) { RequestExit(); });
+    desk_ = std::make_shared<ui::EventDesk>(&deskEvents_);
+
+    wtc::AgentSetup setup;
+    setup.desk = desk_;
+    setup.pairings = &settings_;
+    setup.keys = settings_.Keys();
+    setup.pairingLifetimeDays = settings_.PairingLifetimeDays();
+    setup.maxConnections = settings_.MaxConnections();
+    setup.onExitRequest = [this] { RequestExit(); };
+    setup.journal = std::make_shared<wtc::FileJournal>(certificateFolder);
+    agent_ = std::make_unique<wtc::Agent>(std::move(setup));
+    wtcRegisterFamilies(agent_->Families());
+    const bool listening = agent_->StartListening("127.0.0.1", settings_.PlainPort(),
+                                                  settings_.TlsPort(), certificates.serverPem);
+    OPENSSL_cleanse(certificates.serverPem.data(), certificates.serverPem.size());
+    if (!listening) {
+        agent_->StopListening();
+    }
+    return listening;
+}
+
+bool WinApplication::RunOptions(const ui::CommandLine& line) {
+    const wxString program = wxStandardPaths::Get().GetExecutablePath();
+    for (ui::Option option : line.options) {
+        switch (option) {
+            case ui::Option::AutoStartOn:
+                if (!SetAutoStartValue(true, program)) {
+                    ReportFailure("Impossibile inserire Quorix in avvio automatico");
+                }
+                InstallCertificate();
+                break;
+            case ui::Option::AutoStartOff:
+                if (!SetAutoStartValue(false, program)) {
+                    ReportFailure("Impossibile rimuovere Quorix dall'avvio automatico");
+                }
+                break;
+            case ui::Option::InstallCa:
+            case ui::Option::InstallCaExit:
+                InstallCertificate();
+                break;
+            case ui::Option::InstallCaFirefox:
+                // Firefox's own stores need its certutil, which the Windows
+                // program does not carry yet.
+                ReportFailure("Installazione del certificato in Firefox non disponibile");
+                break;
+            case ui::Option::RestartAll:
+            case ui::Option::StopAll:
+            case ui::Option::Exit:
+                break;
+        }
+    }
+    return !line.endsStartUp;
+}
+
+void WinApplication::InstallCertificate() {
+    if (!util::CertificateInstallAllowed(std::getenv("QUORIX_INSTCERT"))) {
+        return;
+    }
+    wxLogMessage("Avvio installazione del certificato");
+    util::CertificateSet certificates;
+    if (!util::EnsureCertificates(util::UserFolders::FromEnvironment().CertificateFolder(),
+                                  std::time(nullptr), &certificates)) {
+        ReportFailure("Impossibile recuperare il certificato della CA");
+        return;
+    }
+    OPENSSL_cleanse(certificates.serverPem.data(), certificates.serverPem.size());
+    wxString failure;
+    if (!AddToRootStore(certificates.caPem, &failure)) {
+        ReportFailure("Errore durante l'installazione del certificato per Windows: " + failure);
+    }
+}
+
+void WinApplication::ReportFailure(const wxString& text) {
+    optionFailed_ = true;
+    wxLogError("%s", text);
+    std::fprintf(stderr, "quorix: %s\n", static_cast<const char*>(text.utf8_str()));
+}
+
+int WinApplication::OnRun() {
+    if (startUpEnded_) {
+        return optionFailed_ ? 1 : 0;
+    }
+    return wxApp::OnRun();
+}
+
+int WinApplication::OnExit() {
+    taskBarIcon_.reset();
+    // Nobody answers questions any more: threads waiting for one get the
+    // cancel value, so stopping the servers can join their connections.
+    if (desk_) {
+        desk_->Calls().CloseAll();
+    }
+    if (registration_.joinable()) {
+        registration_.join();
+    }
+    if (listening_) {
+        agent_->UnregisterInstance();
+    }
+    if (agent_) {
+        agent_->StopListening();
+    }
+    if (listening_ && !settings_.Write()) {
+        wxLogError("Impossibile salvare le impostazioni");
+    }
+    settings_.Close();
+    return wxApp::OnExit();
+}
+
+int WinApplication::FilterEvent(wxEvent& event) {
+    // A polite close (taskkill, the task manager, the end of the session)
+    // reaches every top-level window of the program, the tray icon's hidden
+    // one too: it ends the program in order instead of destroying a window
+    // that something still uses. A dialog's close is its own cancel. The
+    // toolkit's own hidden windows (the timer's among them) get the message
+    // too and are gone afterwards: the exit is taken here and at idle time,
+    // not by the next tick.
+    if (event.GetEventType() == wxEVT_CLOSE_WINDOW &&
+        wxDynamicCast(event.GetEventObject(), wxDialog) == nullptr) {
+        RequestExit();
+        CheckExit();
+        return Event_Processed;
+    }
+    return Event_Skip;
+}
+
+void WinApplication::RequestExit() {
+    exitRequested_.store(true);
+    wxWakeUpIdle();
+}
+
+void WinApplication::CheckExit() {
+    // A question whose asker has given up is withdrawn: its dialog closes.
+    if (activeDialog_ != nullptr && activeCallId_ != 0 && desk_ &&
+        !desk_->Calls().IsPending(activeCallId_)) {
+        activeDialog_->EndModal(wxID_CANCEL);
+    }
+    if (!exitRequested_.load() || exiting_) {
+        return;
+    }
+    if (desk_) {
+        desk_->Calls().CloseAll();
+    }
+    if (activeDialog_ != nullptr) {
+        activeDialog_->EndModal(wxID_CANCEL);
+        return;  // the next tick finds the dialog gone
+    }
+    exiting_ = true;
+    if (exitTimer_) {
+        exitTimer_->Stop();
+    }
+    if (mainFrame_ != nullptr) {
+        mainFrame_->Destroy();
+        mainFrame_ = nullptr;
+    }
+    ExitMainLoop();
+}
+
+int WinApplication::ShowModal(wxDialog& dialog, long callId) {
+    wxDialog* const outerDialog = activeDialog_;
+    const long outerCallId = activeCallId_;
+    activeDialog_ = &dialog;
+    activeCallId_ = callId;
+    const int result = dialog.ShowModal();
+    activeDialog_ = outerDialog;
+    activeCallId_ = outerCallId;
+    return result;
+}
+
+}  // namespace win
+
+wxIMPLEMENT_APP(win::WinApplication);

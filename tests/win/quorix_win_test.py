@@ -1,0 +1,430 @@
+#!/usr/bin/env python3
+"""Black-box tests of quorix-win.exe under wine, driven from Linux.
+
+The program runs in a wine prefix of its own (fresh for the run) on a
+private X display, from a folder of its own that holds its "Quorix.ini"
+with a stored pairing and the ports to listen on. The tests speak to it
+only over 127.0.0.1 (plain and TLS WebSocket, the session opening, the
+clipboard family) and read what it leaves behind: the settings file it
+writes back, the registry's Run key, the user's ROOT certificate store.
+
+    quorix_win_test.py PATH/TO/quorix-win.exe
+"""
+
+import base64
+import glob
+import hashlib
+import json
+import os
+import random
+import shutil
+import signal
+import socket
+import ssl
+import string
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+IDENTIFIED_KEY = (
+    "wE1ag7r6fbktmbriGunrKU1FtlwQXEMFyOdfezEIky611nXykXahESKMnrYJM3BdzrWoHJ9TPk1a4KY3heXY"
+    "KMUpW6iMyiaS5rXCz8BezUHKwg0CU9B2iYYAsxncCOhZLAhGmFwTNvpJwh5RYcwl92zLnd82TlAxTa7KjVzB"
+    "Adq8PzCng4TyhyTrND41KtRhYhIUtyAligFENqq1gwSatxF7A378fJGCT8cB8xWRrhWz52gw6EzwvDZW9VAa"
+    "2kL6")
+PAIRING = "wine-pairing-7"
+RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
+ROOT_KEY = r"HKCU\Software\Microsoft\SystemCertificates\Root\Certificates"
+START_TIMEOUT = 240  # a cold prefix on a busy machine
+PROGRAM = None  # set from the command line
+
+
+def rc4(key, data):
+    s = list(range(256))
+    j = 0
+    for i in range(256):
+        j = (j + s[i] + key[i % len(key)]) & 255
+        s[i], s[j] = s[j], s[i]
+    out = bytearray()
+    i = j = 0
+    for byte in data:
+        i = (i + 1) & 255
+        j = (j + s[i]) & 255
+        s[i], s[j] = s[j], s[i]
+        out.append(byte ^ s[(s[i] + s[j]) & 255])
+    return bytes(out)
+
+
+def encode(key, data):
+    return base64.urlsafe_b64encode(rc4(key.encode(), data)).decode()
+
+
+def decode(key, text):
+    return rc4(key.encode(), base64.urlsafe_b64decode(text))
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def wait_until(what, check, timeout, process=None):
+    """Polls check() until it is true; fails when the program ended first."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if check():
+            return
+        if process is not None and process.poll() is not None:
+            raise AssertionError(f"{what}: the program ended with {process.returncode}")
+        time.sleep(0.2)
+    raise AssertionError(f"{what}: not within {timeout} s")
+
+
+def accepting(port):
+    try:
+        with socket.create_connection(("127.0.0.1", port), timeout=2):
+            return True
+    except OSError:
+        return False
+
+
+class WebSocket:
+    """A minimal client: text and binary messages, masked as a browser does."""
+
+    def __init__(self, port, tls_context=None):
+        raw = socket.create_connection(("127.0.0.1", port), timeout=60)
+        self.sock = (tls_context.wrap_socket(raw, server_hostname="127.0.0.1")
+                     if tls_context else raw)
+        key = base64.b64encode(os.urandom(16)).decode()
+        self.sock.sendall((f"GET / HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\n"
+                           "Upgrade: websocket\r\nConnection: Upgrade\r\n"
+                           f"Sec-WebSocket-Key: {key}\r\nSec-WebSocket-Version: 13\r\n\r\n")
+                          .encode())
+        self.buffer = b""
+        while b"\r\n\r\n" not in self.buffer:
+            chunk = self.sock.recv(4096)
+            if not chunk:
+                raise AssertionError("handshake: connection closed")
+            self.buffer += chunk
+        head, self.buffer = self.buffer.split(b"\r\n\r\n", 1)
+        self.head = head.decode("latin-1")
+        accept = base64.b64encode(hashlib.sha1(
+            (key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11").encode()).digest()).decode()
+        self.status = self.head.split("\r\n")[0]
+        fields = dict((name.strip().lower(), value.strip()) for name, _, value in
+                      (line.partition(":") for line in self.head.split("\r\n")[1:]))
+        self.accepted = fields.get("sec-websocket-accept") == accept
+
+    def close(self):
+        self.sock.close()
+
+    def _read(self, count):
+        while len(self.buffer) < count:
+            chunk = self.sock.recv(65536)
+            if not chunk:
+                raise AssertionError("connection closed by the agent")
+            self.buffer += chunk
+        data, self.buffer = self.buffer[:count], self.buffer[count:]
+        return data
+
+    def send(self, opcode, payload):
+        mask = os.urandom(4)
+        n = len(payload)
+        if n < 126:
+            head = struct.pack("!BB", 0x80 | opcode, 0x80 | n)
+        elif n < 65536:
+            head = struct.pack("!BBH", 0x80 | opcode, 0x80 | 126, n)
+        else:
+            head = struct.pack("!BBQ", 0x80 | opcode, 0x80 | 127, n)
+        masked = bytes(b ^ mask[i & 3] for i, b in enumerate(payload))
+        self.sock.sendall(head + mask + masked)
+
+    def receive(self):
+        """The next data message as (opcode, payload); control frames are skipped."""
+        message, opcode = b"", None
+        while True:
+            first, second = self._read(2)
+            n = second & 0x7F
+            if n == 126:
+                n = struct.unpack("!H", self._read(2))[0]
+            elif n == 127:
+                n = struct.unpack("!Q", self._read(8))[0]
+            payload = self._read(n)
+            kind = first & 0x0F
+            if kind >= 8:
+                if kind == 8:
+                    raise AssertionError("the agent closed the WebSocket")
+                continue
+            if kind != 0:
+                opcode = kind
+            message += payload
+            if first & 0x80:
+                return opcode, message
+
+    def open_session(self, pairing):
+        """The session opening of an identified server, up to its first reply."""
+        client_key = "".join(random.choice(string.ascii_letters + string.digits)
+                             for _ in range(24))
+        identity = json.dumps({"pid": pairing, "servername": "Wine Server",
+                               "username": "Wine", "loginname": "wine"})
+        first = encode(IDENTIFIED_KEY, ("QRX1" + client_key).encode())
+        self.send(1, f"{first},ver=1,idt={encode(IDENTIFIED_KEY, identity.encode())}".encode())
+        opcode, challenge = self.receive()
+        plain = decode(client_key, challenge.decode())
+        if opcode != 1 or len(plain) != 264 or not plain.startswith(b"QRXCHAL:"):
+            raise AssertionError(f"bad challenge ({len(plain)} bytes)")
+        self.send(1, plain[8:])
+        return self.receive()[1]
+
+    def command(self, worker, request, body):
+        """One command frame; the answer block of the same request."""
+        self.send(2, struct.pack("!HH", worker, request) + body)
+        opcode, answer = self.receive()
+        if opcode != 2 or len(answer) < 8:
+            raise AssertionError(f"bad answer frame {answer!r}")
+        got_worker, got_request, length = struct.unpack("!HHI", answer[:8])
+        if (got_worker, got_request, length) != (worker, request, len(answer) - 8):
+            raise AssertionError(f"answer header {got_worker} {got_request} {length}")
+        return answer[8:]
+
+
+def string_field(text):
+    data = text.encode() + b"\0"
+    return struct.pack("!H", len(data)) + data
+
+
+def json_answer(block):
+    return json.loads(block.rstrip(b"\0").decode())
+
+
+class Wine:
+    """A fresh prefix with its own wineserver and X display, for the run."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        self.env = dict(os.environ)
+        self.env.update(WINEPREFIX=os.path.join(folder, "prefix"), WINEDEBUG="-all",
+                        WINEARCH="win64", WINEDLLOVERRIDES="winedbg.exe=d",
+                        HOME=os.path.join(folder, "home"),
+                        # Wine lists no owner for loopback connections, and
+                        # these peers are Linux processes: the program is
+                        # told to serve connections whose owner is unknown.
+                        QUORIX_ADMIT_UNLISTED_PEERS="1")
+        os.makedirs(self.env["HOME"])
+        read_end, write_end = os.pipe()
+        # The display number is told through the pipe once the server is
+        # ready: no display number to guess, no wait to guess either.
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp"],
+                                     pass_fds=[write_end], stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            display = pipe.readline().strip()
+        if not display:
+            raise AssertionError("Xvfb did not start")
+        self.env["DISPLAY"] = ":" + display
+        self.run(["wineserver", "-p60"])
+        self.run(["wine", "wineboot"], timeout=START_TIMEOUT)
+
+    def log(self, name):
+        return open(os.path.join(self.folder, name), "ab")
+
+    def run(self, command, timeout=120):
+        # Output to files, never to a pipe: wine's services keep inherited
+        # descriptors open after the program ends.
+        with self.log("wine.log") as log:
+            return subprocess.run(command, env=self.env, stdout=log, stderr=log,
+                                  stdin=subprocess.DEVNULL, timeout=timeout).returncode
+
+    def query(self, key, value):
+        """Exit status and printed text of reg query for one value."""
+        out = os.path.join(self.folder, "reg.out")
+        with open(out, "wb") as log:
+            status = subprocess.run(["wine", "reg", "query", key, "/v", value], env=self.env,
+                                    stdout=log, stderr=subprocess.DEVNULL,
+                                    stdin=subprocess.DEVNULL, timeout=120).returncode
+        with open(out, "rb") as log:
+            return status, log.read().decode("utf-8", "replace")
+
+    def user_file(self, relative):
+        """A file below the prefix's user profile (the Linux user's name)."""
+        found = glob.glob(os.path.join(self.env["WINEPREFIX"], "drive_c", "users", "*",
+                                       relative))
+        return found[0] if found else None
+
+    def close(self):
+        self.run(["wineserver", "-k"])
+        self.run(["wineserver", "-w"])
+        self.xvfb.terminate()
+        self.xvfb.wait()
+
+
+class Program:
+    """quorix-win.exe in a folder of its own, with its settings file."""
+
+    def __init__(self, wine, folder):
+        self.wine = wine
+        self.folder = folder
+        os.makedirs(folder)
+        self.exe = os.path.join(folder, "quorix-win.exe")
+        shutil.copy(PROGRAM, self.exe)
+        self.ini = os.path.join(folder, "Quorix.ini")
+        self.process = None
+
+    def write_settings(self, plain, tls):
+        with open(self.ini, "w", newline="\r\n") as ini:
+            ini.write(f"H8xHpsPf={plain}\nDkWAqysE={tls}\nPairings={PAIRING};\n")
+        self.plain, self.tls = plain, tls
+
+    def settings(self):
+        with open(self.ini, encoding="utf-8", errors="replace") as ini:
+            return dict(line.strip().split("=", 1) for line in ini if "=" in line)
+
+    def start(self):
+        with self.wine.log("program.log") as log:
+            self.process = subprocess.Popen(["wine", self.exe], env=self.wine.env, stdout=log,
+                                            stderr=log, stdin=subprocess.DEVNULL)
+        wait_until("TLS port accepting", lambda: accepting(self.tls), START_TIMEOUT,
+                   self.process)
+        wait_until("plain port accepting", lambda: accepting(self.plain), 30, self.process)
+
+    def run_options(self, *options):
+        with self.wine.log("options.log") as log:
+            return subprocess.run(["wine", self.exe, *options], env=self.wine.env, stdout=log,
+                                  stderr=log, stdin=subprocess.DEVNULL,
+                                  timeout=START_TIMEOUT).returncode
+
+    def stop_politely(self):
+        """Asks the program's windows to close, as the task manager does."""
+        self.wine.run(["wine", "taskkill", "/im", "quorix-win.exe"])
+        self.process.wait(timeout=120)
+
+    def kill(self):
+        if self.process is not None and self.process.poll() is None:
+            self.process.send_signal(signal.SIGKILL)
+            self.process.wait()
+
+
+class QuorixWinTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="quorix-win-test-")
+        cls.wine = Wine(cls.folder)
+        cls.program = Program(cls.wine, os.path.join(cls.folder, "app"))
+        cls.program.write_settings(free_port(), free_port())
+        cls.program.start()
+        cls.ca = cls.wine.user_file(os.path.join("AppData", "Local", "Quorix", "ca.pem"))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.program.kill()
+        cls.wine.close()
+        if os.environ.get("QUORIX_KEEP_TEST_FOLDER") is None:
+            shutil.rmtree(cls.folder, ignore_errors=True)
+        else:
+            print("test folder:", cls.folder)
+
+    def tls_context(self):
+        # Verified against the CA the program made for its user: the server
+        # certificate must chain to it and name 127.0.0.1.
+        self.assertIsNotNone(self.ca, "the program made no CA in the user's profile")
+        context = ssl.create_default_context(cafile=self.ca)
+        context.check_hostname = True
+        return context
+
+    def check_greeting(self, ws):
+        self.assertIn(" 101 ", ws.status + " ")
+        self.assertTrue(ws.accepted, ws.head)
+        opcode, greeting = ws.receive()
+        self.assertEqual(opcode, 1)
+        self.assertEqual(json.loads(greeting), {"version": "20180701", "platform": "WIN"})
+
+    def test_1_plain_and_tls_websockets_greet_as_windows(self):
+        for context in (None, self.tls_context()):
+            with self.subTest(tls=context is not None):
+                ws = WebSocket(self.program.tls if context else self.program.plain, context)
+                try:
+                    self.check_greeting(ws)
+                finally:
+                    ws.close()
+
+    def test_2_stored_pairing_opens_a_session_and_the_clipboard_answers(self):
+        ws = WebSocket(self.program.tls, self.tls_context())
+        try:
+            self.check_greeting(ws)
+            self.assertEqual(ws.open_session(PAIRING), b"OK")
+            text = "Quorix sotto wine 42"
+            # Clipboard family 6: command 2 writes the text, command 1 reads it.
+            answer = json_answer(ws.command(1, 1, struct.pack("!HH", 6, 2) + string_field(text)))
+            self.assertEqual(answer, {"response": True})
+            answer = json_answer(ws.command(1, 2, struct.pack("!HH", 6, 1)))
+            self.assertTrue(answer["retCode"])
+            self.assertEqual(answer["text"], text)
+            # A family the Windows program does not route answers as unknown.
+            self.assertEqual(json_answer(ws.command(2, 3, struct.pack("!HH", 9, 1))),
+                             {"response": False})
+        finally:
+            ws.close()
+
+    def test_3_unknown_pairing_is_refused(self):
+        # The stored pairing is admitted at once (test 2); another one, while
+        # the settings hold a pairing and do not allow several, is refused.
+        ws = WebSocket(self.program.plain)
+        try:
+            self.check_greeting(ws)
+            self.assertEqual(ws.open_session("not-paired"), b"KO")
+        finally:
+            ws.close()
+
+    def test_4_settings_are_written_back_and_read_after_a_restart(self):
+        program = self.program
+        program.stop_politely()
+        written = program.settings()
+        # Written by the program on its way out: the keys it keeps besides
+        # those the test wrote, with the pairing intact.
+        self.assertIn("LogLevel", written)
+        self.assertEqual(written["Pairings"], PAIRING + ";")
+        # New ports in the file: the restarted program listens there.
+        plain, tls = free_port(), free_port()
+        with open(program.ini, encoding="utf-8") as ini:
+            text = ini.read()
+        text = text.replace(f"H8xHpsPf={program.plain}", f"H8xHpsPf={plain}")
+        text = text.replace(f"DkWAqysE={program.tls}", f"DkWAqysE={tls}")
+        with open(program.ini, "w", encoding="utf-8", newline="") as ini:
+            ini.write(text)
+        program.plain, program.tls = plain, tls
+        program.start()
+        ws = WebSocket(tls, self.tls_context())
+        try:
+            self.check_greeting(ws)
+            self.assertEqual(ws.open_session(PAIRING), b"OK")
+        finally:
+            ws.close()
+
+    def test_6_auto_start_value_is_set_and_removed_by_the_options(self):
+        self.assertEqual(self.program.run_options("--autostart-on", "--exit"), 0)
+        status, text = self.wine.query(RUN_KEY, "Quorix")
+        self.assertEqual(status, 0, text)
+        self.assertIn("quorix-win.exe", text.lower())
+        self.assertEqual(self.program.run_options("--autostart-off"), 0)
+        status, text = self.wine.query(RUN_KEY, "Quorix")
+        self.assertNotEqual(status, 0, text)
+        # Removing a value that is not there is no failure.
+        self.assertEqual(self.program.run_options("--autostart-off"), 0)
+
+    def test_5_install_option_puts_the_ca_into_the_root_store(self):
+        with open(self.ca) as pem:
+            thumbprint = hashlib.sha1(ssl.PEM_cert_to_DER_cert(pem.read())).hexdigest().upper()
+        status, _ = self.wine.query(ROOT_KEY + "\\" + thumbprint, "Blob")
+        self.assertNotEqual(status, 0, "the CA was trusted before the option")
+        self.assertEqual(self.program.run_options("--install-ca-exit"), 0)
+        status, text = self.wine.query(ROOT_KEY + "\\" + thumbprint, "Blob")
+        self.assertEqual(status, 0, text)
+
+
+if __name__ == "__main__":
+    PROGRAM = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)
