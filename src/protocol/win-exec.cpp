@@ -1,7 +1,9 @@
 // The Windows launcher: the page's command line as it came (no placeholder
 // rewriting, no program substitutions), started through CreateProcess with
 // the window, interpreter and handle flags of the page.
-#include <windows.h>
+// winsock2.h brings windows.h, after itself as the worker's socket headers
+// need it.
+#include <winsock2.h>
 #include <wx/log.h>
 #include <wx/string.h>
 #include <wx/utils.h>
