@@ -66,6 +66,20 @@ int PollSockets(SocketPoll* entries, unsigned count, int timeoutMs);
 // socket was shut down meanwhile (wine's Winsock does not wake it).
 int ShutdownWakeSliceMs();
 
+// How a wait for bytes to receive ended.
+enum class ReceiveWait {
+    Ready,     // bytes, the end or an error wait on the socket: one receive takes it
+    TimedOut,  // nothing came within the time
+    Woken,     // the wake signal was given (the socket is being closed)
+    Failed,    // the wait itself failed (see LastSocketError)
+};
+class WakeSignal;
+// Waits until the socket has something to receive, timeoutMs has passed
+// (negative: no limit) or wake is signalled, whichever comes first. Takes the
+// place of a receive time-out: wine's Winsock never ends a receive that
+// waits on one, and neither system lets a close from another thread end it.
+ReceiveWait WaitToReceive(int socket, const WakeSignal& wake, int timeoutMs);
+
 // Whether the peer has closed or reset the connection, without waiting and
 // without taking any data that it sent.
 bool PeerHungUp(int socket);

@@ -1,5 +1,7 @@
-// Starting local programs for the pages: the launcher that every family uses,
-// the end-of-copy notice to the client program, and the execution family.
+// Starting local programs for the pages: the launcher that every family uses
+// (nix-exec.cpp through the system shell, win-exec.cpp through
+// CreateProcess), the end-of-copy notice to the client program (Linux only),
+// and the execution family (protocol-exec.cpp).
 #pragma once
 
 class Worker;
@@ -11,11 +13,15 @@ class BufferReader;
 // at once. The other flag bits only matter to the Windows build.
 inline constexpr int kExecNoWait = 0x0001;
 
-// Runs a command line the way a page writes it (placeholders, Windows-style
-// words, Windows program names) through the system shell. Returns the shell's
-// wait status (exit code n gives n * 256; 0 at once in the background), -1 for
-// a line without words or a shell that could not be started. With a worker
-// the program sees that session's identifier as "ZNR_PID".
+// Runs a command line the way a page writes it. Linux: placeholders,
+// Windows-style words and Windows program names turned into a line for the
+// system shell; returns the shell's wait status (exit code n gives n * 256; 0
+// at once in the background), -1 for a line without words or a shell that
+// could not be started. Windows: the line as it came, with the window,
+// interpreter (0x0040) and inheritance (0x0100) flags; returns the exit code
+// (0 at once in the background), -4 for a program that cannot be found or
+// the system's error code of another start failure. With a worker the
+// program sees that session's identifier as "ZNR_PID".
 int wtcExecute(const char* commandLine, int flags, Worker* worker);
 
 // The platform launcher under the Windows build's signature: only wait

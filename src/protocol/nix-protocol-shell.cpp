@@ -1,4 +1,4 @@
-#include "protocol/nix-protocol-shell.h"
+#include "protocol/protocol-shell.h"
 
 #include <wx/cmdline.h>
 #include <wx/filename.h>
@@ -60,7 +60,7 @@ util::JsonValue Result(bool ok, const wxString& error = wxString()) {
 
 }  // namespace
 
-util::JsonValue wtcShellExecute(const wxString& verb, const wxString& path) {
+util::JsonValue wtcShellExecute(const wxString& verb, const wxString& path, unsigned int) {
     const wxString action = verb.Lower();
     if (action != "open" && action != "print") {
         return Result(false, "Comando non supportato");

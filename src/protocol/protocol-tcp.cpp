@@ -22,7 +22,8 @@ using Clock = std::chrono::steady_clock;
 
 // An open connection; the socket is closed when its last user lets go, so a
 // close from one session cannot pull the socket from under another session's
-// send or receive (nor let its number be reused meanwhile).
+// send or receive (nor let its number be reused meanwhile). Its wake signal
+// ends the receives that wait on it when the page closes it.
 class OpenSocket {
   public:
     explicit OpenSocket(int fd) : fd_(fd) {}
@@ -30,9 +31,12 @@ class OpenSocket {
     OpenSocket(const OpenSocket&) = delete;
     OpenSocket& operator=(const OpenSocket&) = delete;
     int Fd() const { return fd_; }
+    const portability::WakeSignal& Wake() const { return wake_; }
+    bool OpenWake() { return wake_.Open(); }
 
   private:
     const int fd_;
+    portability::WakeSignal wake_;
 };
 
 // Handles come from pages: only sockets opened here may be used through them,
@@ -67,14 +71,15 @@ int Attempt(const sockaddr_in& address, Clock::time_point deadline) {
     return fd;
 }
 
+// Seconds beyond what milliseconds can count wait as long as they can.
+int Milliseconds(int seconds) {
+    return seconds > INT_MAX / 1000 ? INT_MAX : seconds * 1000;
+}
+
 // A time-out the socket refuses makes the command fail; so does a negative
-// one. Seconds beyond what milliseconds can count wait as long as they can.
-bool SetTimeout(int fd, bool sending, int seconds) {
-    if (seconds < 0) {
-        return false;
-    }
-    const int ms = seconds > INT_MAX / 1000 ? INT_MAX : seconds * 1000;
-    return sending ? portability::SetSendTimeout(fd, ms) : portability::SetReceiveTimeout(fd, ms);
+// one.
+bool SetSendTimeout(int fd, int seconds) {
+    return seconds >= 0 && portability::SetSendTimeout(fd, Milliseconds(seconds));
 }
 
 }  // namespace
@@ -96,9 +101,15 @@ bool tcpConnect(const char* host, unsigned short port, unsigned int timeout, uns
         if (dotted) {
             const int fd = Attempt(address, deadline);
             if (fd >= 0) {
+                auto socket = std::make_shared<OpenSocket>(fd);
+                if (!socket->OpenWake()) {
+                    wxLogError("TCP|CONNECT: segnale di risveglio non creato (%d)",
+                               portability::LastSocketError());
+                    return false;
+                }
                 std::lock_guard<std::mutex> guard(sSocketsMutex);
                 *handle = static_cast<unsigned int>(fd);
-                sSockets[*handle] = std::make_shared<OpenSocket>(fd);
+                sSockets[*handle] = std::move(socket);
                 return true;
             }
         }
@@ -115,7 +126,7 @@ bool tcpConnect(const char* host, unsigned short port, unsigned int timeout, uns
 
 bool tcpSend(unsigned int handle, unsigned char* data, unsigned int length, int timeout) {
     const std::shared_ptr<OpenSocket> socket = Find(handle);
-    if (!socket || !SetTimeout(socket->Fd(), true, timeout)) {
+    if (!socket || !SetSendTimeout(socket->Fd(), timeout)) {
         return false;
     }
     // A peer that went away is a failed send, not the end of the agent (the
@@ -137,8 +148,22 @@ bool tcpRecv(unsigned int handle, char** buffer, unsigned int length, int timeou
     *buffer = nullptr;
     *received = 0;
     const std::shared_ptr<OpenSocket> socket = Find(handle);
-    if (!socket || !SetTimeout(socket->Fd(), false, timeout)) {
+    if (!socket || timeout < 0) {
         return false;
+    }
+    // The time-out is a wait before the one receive rather than the socket's
+    // receive time-out: the wait also ends when the page closes the handle.
+    // 0 waits without a limit, as a receive time-out of 0 does. Asking for
+    // no bytes takes none at once.
+    const portability::ReceiveWait wait =
+        length == 0 ? portability::ReceiveWait::Ready
+                    : portability::WaitToReceive(socket->Fd(), socket->Wake(),
+                                                 timeout == 0 ? -1 : Milliseconds(timeout));
+    if (wait == portability::ReceiveWait::Failed) {
+        wxLogError("TCP|RECV: attesa fallita (%d)", portability::LastSocketError());
+    }
+    if (wait != portability::ReceiveWait::Ready) {
+        return false;  // timed out, closed meanwhile or failed
     }
     char* block = static_cast<char*>(std::malloc(length == 0 ? 1 : length));
     if (block == nullptr) {
@@ -166,8 +191,10 @@ bool tcpClose(unsigned int handle) {
         socket = std::move(it->second);
         sSockets.erase(it);
     }
-    // Wakes a receive that another session is waiting in; the socket itself
-    // is closed when that receive lets go of it.
+    // Wakes a receive that another session is waiting in and tells the peer
+    // that the connection ends; the socket itself is closed when that
+    // receive lets go of it.
+    socket->Wake().Signal();
     portability::ShutdownAndWake(socket->Fd());
     return true;
 }

@@ -9,6 +9,7 @@
 #include "support/wait.h"
 #include "wtc/dispatch.h"
 #include "wtc/session.h"
+#include "wtc/unanswered_frame.h"
 #include "wtc/worker.h"
 
 namespace protocol_tests {
@@ -80,6 +81,11 @@ std::string FamilySession::Probe(int requestId) {
 
 void FamilySession::ExpectNoAnswer(int family, const std::string& rest) {
     Send(nextSilent_, family, rest);
+    // The Windows program answers such a frame with a fixed text (without a
+    // terminator, unlike the families' texts); the Linux one says nothing.
+    if (const char* unanswered = _wtcUnansweredFrameText()) {
+        EXPECT_EQ(Answer(nextSilent_), unanswered) << "family " << family;
+    }
     const int probe = nextSilent_ + 1;
     nextSilent_ += 2;
     EXPECT_EQ(Probe(probe).rfind("cp=", 0), 0u) << "an answer came for family " << family;

@@ -54,8 +54,9 @@ class FamilySession : public ::testing::TestWithParam<int> {
     }
     // What the probe family reports.
     std::string Probe(int requestId);
-    // Sends frames that must go unanswered, then a probe: the next answer
-    // must be the probe's.
+    // Sends a frame that no handler answers, then a probe: the next answer
+    // must be the probe's (on Windows, after the fixed answer that the
+    // program gives such frames).
     void ExpectNoAnswer(int family, const std::string& rest);
 
     // The desk the session's commands reach (a scripted one).

@@ -115,6 +115,22 @@ quorix_win_test_binary(print_spooler FILES ${CMAKE_CURRENT_LIST_DIR}/print_spool
   LIBS quorix_print quorix_json)
 set_tests_properties(print_spooler_tests PROPERTIES FIXTURES_REQUIRED cups RUN_SERIAL TRUE
   ENVIRONMENT "CUPS_SERVER=${QUORIX_CUPS_DIR}/cups.sock;QUORIX_TEST_PRINTER=quorix-default;QUORIX_TEST_PRINTER_OUTPUT=${QUORIX_CUPS_DIR}/default.out")
+# The command families that the Windows program routes so far, through the
+# same tests as on Linux where they port, on an agent with its real servers.
+# Left out: the check that TCP handles never reach the agent's own
+# descriptors (it asks the POSIX descriptor table), and the check that the
+# Linux build leaves the TCP family unrouted (families_test.cpp checks the
+# Windows routing). The execution family's Linux tests drive shell stubs and
+# the client program's notice, which the Windows launcher does not have:
+# exec_family_test.cpp here tests CreateProcess and the shell instead.
+set(protocol_tests_dir ${CMAKE_CURRENT_SOURCE_DIR}/protocol)
+quorix_win_test_binary(protocol NETWORK
+  FILES ${protocol_tests_dir}/tcp_family_test.cpp ${protocol_tests_dir}/info_family_test.cpp
+        ${protocol_tests_dir}/family_session.cpp ${protocol_tests_dir}/fields.cpp
+        ${support}/agent_harness.cpp ${support}/scripted_desk.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/families_test.cpp ${CMAKE_CURRENT_LIST_DIR}/exec_family_test.cpp
+  LIBS quorix_protocol
+  SKIP "Protocols/InfoFamily.TheTcpFamilyIsNotRoutedByThisBuild/*")
 
 # The Windows program itself, black-box: a Linux-side Python driver starts
 # quorix-win.exe under wine (a fresh prefix of its own and a private X

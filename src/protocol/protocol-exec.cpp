@@ -4,7 +4,7 @@
 #include "protocol/answer_block.h"
 #include "protocol/exec.h"
 #include "protocol/ferlo.h"
-#include "protocol/nix-protocol-shell.h"
+#include "protocol/protocol-shell.h"
 #include "util/buffer.h"
 #include "wtc/worker.h"
 
@@ -43,7 +43,7 @@ const char* Shell(Worker* worker, util::BufferReader& reader, unsigned int* leng
         !reader.GetString(&path, worker->GetCodePage()) || !reader.GetInteger(&flags)) {
         return answer_block::Text(kFalse, length);
     }
-    const wxString answer = util::JsonWriter::Write(wtcShellExecute(verb, path));
+    const wxString answer = util::JsonWriter::Write(wtcShellExecute(verb, path, flags));
     return answer_block::Text(std::string(answer.utf8_str()), length);
 }
 

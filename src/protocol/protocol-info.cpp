@@ -1,4 +1,4 @@
-#include "protocol/nix-protocol-info.h"
+#include "protocol/protocol-info.h"
 
 #include <wx/buffer.h>
 #include <wx/log.h>

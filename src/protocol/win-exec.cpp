@@ -1,0 +1,95 @@
+// The Windows launcher: the page's command line as it came (no placeholder
+// rewriting, no program substitutions), started through CreateProcess with
+// the window, interpreter and handle flags of the page.
+// winsock2.h brings windows.h, after itself as the worker's socket headers
+// need it.
+#include <winsock2.h>
+#include <wx/log.h>
+#include <wx/string.h>
+#include <wx/utils.h>
+
+#include "protocol/exec.h"
+#include "win/win-os.h"
+#include "wtc/worker.h"
+
+namespace {
+
+constexpr int kExecMaximized = 0x0004;
+constexpr int kExecMinimized = 0x0008;
+constexpr int kExecShown = 0x0010;
+constexpr int kExecHidden = 0x0020;
+constexpr int kExecThroughInterpreter = 0x0040;
+constexpr int kExecInheritHandles = 0x0100;
+
+// The window-show code of the flags, tested in this order.
+unsigned short ShowCode(int flags) {
+    if ((flags & kExecMaximized) != 0) {
+        return SW_SHOWMAXIMIZED;
+    }
+    if ((flags & kExecMinimized) != 0) {
+        return SW_SHOWMINNOACTIVE;
+    }
+    if ((flags & kExecHidden) != 0) {
+        return SW_HIDE;
+    }
+    if ((flags & kExecShown) != 0) {
+        return SW_SHOW;
+    }
+    return SW_SHOWNORMAL;
+}
+
+// The exit code of a waited program, 0 for one not waited for; a program
+// that cannot be found gives -4, another start failure the system's code.
+int Run(const wxString& line, const win::Execution& execution) {
+    int exitCode = 0;
+    unsigned long error = 0;
+    if (!win::winExecute(line, execution, &exitCode, &error)) {
+        wxLogError("EXEC: avvio di '%s' non riuscito: %s", line, win::winErrorText(error));
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+                   ? -4
+                   : static_cast<int>(error);
+    }
+    return exitCode;
+}
+
+}  // namespace
+
+int wtcExecute(const char* commandLine, int flags, Worker* worker) {
+    if (commandLine == nullptr) {
+        return -1;
+    }
+    // The session identifier goes into the agent's own environment, which
+    // every program started afterwards inherits (the launcher takes no
+    // environment of its own): sessions starting programs at the same time
+    // may see each other's value.
+    if (worker != nullptr) {
+        wxSetEnv("ZNR_PID", worker->GetZNRPid());
+    }
+    wxString line = wxString::FromUTF8(commandLine);
+    line.Trim(true).Trim(false);
+    wxLogDebug("EXEC|%s", line);
+    win::Execution execution;
+    execution.show = ShowCode(flags);
+    execution.wait = (flags & kExecNoWait) == 0;
+    execution.inheritHandles = (flags & kExecInheritHandles) != 0;
+    execution.useShell = (flags & kExecThroughInterpreter) != 0;
+    return Run(line, execution);
+}
+
+bool osExecute(const char* commandLine, unsigned short show, int* exitCode, const char* workDir,
+               bool wait, bool inheritHandles, bool useShell) {
+    if (exitCode != nullptr) {
+        *exitCode = 0;
+    }
+    if (commandLine == nullptr) {
+        return false;
+    }
+    win::Execution execution;
+    execution.show = show;
+    execution.workDir = workDir != nullptr ? wxString::FromUTF8(workDir) : wxString();
+    execution.wait = wait;
+    execution.inheritHandles = inheritHandles;
+    execution.useShell = useShell;
+    unsigned long error = 0;
+    return win::winExecute(wxString::FromUTF8(commandLine), execution, exitCode, &error);
+}
