@@ -122,10 +122,13 @@ TEST_F(AgentLifecycleTest, StartUpCompletesWhileAnotherProcessHoldsTheInstanceLo
     // Serving on the configured ports although it could not register.
     agent.boundPlain = agent.plainPort;
     agent.boundTls = agent.tlsPort;
-    ASSERT_TRUE(testing_support::Eventually([&] {
-        TestClient client;
-        return client.Connect(agent.boundPlain, false);
-    }));
+    // The plain server listens a moment before the TLS one: wait for both.
+    for (bool tls : {false, true}) {
+        ASSERT_TRUE(testing_support::Eventually([&] {
+            TestClient client;
+            return client.Connect(tls ? agent.boundTls : agent.boundPlain, tls);
+        })) << (tls ? "TLS" : "plain");
+    }
     ExpectServing();
     // And it still ends on request (its registration gave up meanwhile).
     const pid_t running = agent.pid;
