@@ -6,7 +6,6 @@
 #include <winsock2.h>
 #include <wx/log.h>
 #include <wx/string.h>
-#include <wx/utils.h>
 
 #include "protocol/exec.h"
 #include "win/win-os.h"
@@ -58,13 +57,6 @@ int wtcExecute(const char* commandLine, int flags, Worker* worker) {
     if (commandLine == nullptr) {
         return -1;
     }
-    // The session identifier goes into the agent's own environment, which
-    // every program started afterwards inherits (the launcher takes no
-    // environment of its own): sessions starting programs at the same time
-    // may see each other's value.
-    if (worker != nullptr) {
-        wxSetEnv("ZNR_PID", worker->GetZNRPid());
-    }
     wxString line = wxString::FromUTF8(commandLine);
     line.Trim(true).Trim(false);
     wxLogDebug("EXEC|%s", line);
@@ -73,6 +65,11 @@ int wtcExecute(const char* commandLine, int flags, Worker* worker) {
     execution.wait = (flags & kExecNoWait) == 0;
     execution.inheritHandles = (flags & kExecInheritHandles) != 0;
     execution.useShell = (flags & kExecThroughInterpreter) != 0;
+    // The session identifier goes into the program's environment only, so
+    // sessions starting programs at the same time each give their own.
+    if (worker != nullptr) {
+        execution.environment.emplace_back("ZNR_PID", worker->GetZNRPid());
+    }
     return Run(line, execution);
 }
 

@@ -5,11 +5,51 @@
 
 #include <wx/utils.h>
 
+#include <cwchar>
 #include <vector>
 
 #include "win/win-os.h"
 
 namespace win {
+
+namespace {
+
+// The agent's environment with the overrides in place, as the block that
+// CreateProcessW takes (each "name=value" ended by a zero, and a final zero).
+// Names compare without regard to case, as the system's do.
+std::vector<wchar_t> EnvironmentBlock(const std::vector<std::pair<wxString, wxString>>& overrides) {
+    std::vector<wchar_t> block;
+    const auto append = [&block](const wxString& entry) {
+        block.insert(block.end(), entry.wc_str(), entry.wc_str() + entry.length());
+        block.push_back(L'\0');
+    };
+    const auto overridden = [&overrides](const wxString& entry) {
+        // Entries of drive folders ("=C:=C:\\") start with "=": never a name.
+        const size_t equals = entry.find('=', 1);
+        const wxString name = entry.substr(0, equals);
+        for (const auto& item : overrides) {
+            if (item.first.IsSameAs(name, false)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (wchar_t* current = GetEnvironmentStringsW()) {
+        for (const wchar_t* entry = current; *entry != L'\0'; entry += wcslen(entry) + 1) {
+            if (!overridden(entry)) {
+                append(entry);
+            }
+        }
+        FreeEnvironmentStringsW(current);
+    }
+    for (const auto& item : overrides) {
+        append(item.first + "=" + item.second);
+    }
+    block.push_back(L'\0');
+    return block;
+}
+
+}  // namespace
 
 bool winExecute(const wxString& commandLine, const Execution& execution, int* exitCode,
                 unsigned long* error) {
@@ -32,10 +72,15 @@ bool winExecute(const wxString& commandLine, const Execution& execution, int* ex
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = execution.show;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, writable.data(), nullptr, nullptr,
-                        execution.inheritHandles ? TRUE : FALSE, 0, nullptr,
-                        execution.workDir.empty() ? nullptr : execution.workDir.wc_str(), &startup,
-                        &process)) {
+    std::vector<wchar_t> environment;
+    if (!execution.environment.empty()) {
+        environment = EnvironmentBlock(execution.environment);
+    }
+    if (!CreateProcessW(
+            nullptr, writable.data(), nullptr, nullptr, execution.inheritHandles ? TRUE : FALSE,
+            environment.empty() ? 0 : CREATE_UNICODE_ENVIRONMENT,
+            environment.empty() ? nullptr : environment.data(),
+            execution.workDir.empty() ? nullptr : execution.workDir.wc_str(), &startup, &process)) {
         if (error != nullptr) {
             *error = GetLastError();
         }

@@ -6,6 +6,9 @@
 
 #include <wx/string.h>
 
+#include <utility>
+#include <vector>
+
 namespace win {
 
 // How winExecute starts a program.
@@ -15,6 +18,9 @@ struct Execution {
     bool wait = false;        // wait for the program and report its exit code
     bool inheritHandles = false;
     bool useShell = false;  // run the line through the command interpreter ("cmd.exe /c")
+    // Variables set (or replaced) in the program's environment only: the
+    // agent's own environment is shared by every session.
+    std::vector<std::pair<wxString, wxString>> environment;
 };
 
 // Starts commandLine as the execution says. True when the program started;

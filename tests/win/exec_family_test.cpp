@@ -2,6 +2,7 @@
 // started through CreateProcess with the page's flags, the session
 // identifier in their environment, and documents handed to the shell.
 #include <algorithm>
+#include <cstdlib>
 
 #include "json/json.h"
 #include "protocol/family_session.h"
@@ -73,6 +74,9 @@ TEST_P(WindowsExecFamily, StartedProgramsSeeTheSessionIdentifier) {
     EXPECT_FALSE(second.empty());
     EXPECT_NE(second, first);
     other.Close();
+    // Given to the programs only: the agent's own environment (shared by
+    // every session) never holds it.
+    EXPECT_EQ(std::getenv("ZNR_PID"), nullptr);
 }
 
 TEST_P(WindowsExecFamily, ShellHandsTheDocumentToTheDesktopsShell) {
