@@ -22,17 +22,17 @@
 #include "service/instance.h"
 #include "service/ports.h"
 #include "trust/certificate.h"
+#include "ui/agent_setup.h"
+#include "ui/app/message_dialog.h"
 #include "ui/autostart.h"
 #include "ui/command_line.h"
 #include "ui/shell/desktop_language.h"
 #include "ui/shell/dlg_about.h"
 #include "ui/shell/images.h"
 #include "ui/shell/main_frame.h"
-#include "ui/shell/message_dialog.h"
 #include "ui/shell/print_dialog_answer.h"
 #include "ui/shell/task_bar_icon.h"
 #include "wtc/agent.h"
-#include "wtc/file_journal.h"
 
 namespace ui {
 
@@ -42,21 +42,10 @@ void Warn(const wxString& text) {
     wxMessageBox(text, "Quorix", wxOK | wxICON_WARNING);
 }
 
-std::atomic<bool> sExitRequested{false};
-
 // Only async-signal-safe work here: the exit timer does the rest.
 void OnTerminateSignal(int) {
-    sExitRequested.store(true);
+    DeskApplication::RequestExitFromSignal();
 }
-
-class ExitTimer : public wxTimer {
-  public:
-    explicit ExitTimer(Application* app) : app_(app) {}
-    void Notify() override { app_->CheckExitFromTimer(); }
-
-  private:
-    Application* app_;
-};
 
 // Set while the toolkit starts, when the user's environment did not choose.
 bool sOpenGlDisabledForStartUp = false;
@@ -145,8 +134,7 @@ bool Application::OnInit() {
     // Nobody waits for the printer descriptions: the first page that asks
     // before they are ready has them made on the spot.
     agent_->LoadPrinters();
-    exitTimer_ = std::make_unique<ExitTimer>(this);
-    exitTimer_->Start(100);
+    StartExitTimer();
     return true;
 }
 
@@ -164,14 +152,10 @@ bool Application::StartServers() {
     }
     wxLog::EnableLogging(true);
 
-    // Worker threads reach the user interface only through these calls (they
-    // wait in the application's queue until its loop runs).
-    deskEvents_.Bind(wxEVT_THREAD, &Application::OnEvtMessageBox, this, EVT_MESSAGE_BOX);
-    deskEvents_.Bind(wxEVT_THREAD, &Application::OnEvtClipboard, this, EVT_CLIPBOARD);
-    deskEvents_.Bind(wxEVT_THREAD, &Application::OnEvtFileDialog, this, EVT_FILE_DIALOG);
-    deskEvents_.Bind(wxEVT_THREAD, &Application::OnEvtPrintImage, this, EVT_PRINT_IMAGE);
+    // Worker threads reach the user interface only through the desk's calls
+    // (they wait in the application's queue until its loop runs).
+    OpenDesk();
     Bind(wxEVT_QUERY_END_SESSION, &Application::OnQueryEndSession, this);
-    desk_ = std::make_shared<EventDesk>(&deskEvents_);
 
     // Before the servers listen: a request to end that arrives once they
     // answer must take the normal shutdown.
@@ -187,17 +171,9 @@ bool Application::StartServers() {
     if (const char* answer = std::getenv("QUORIX_PRINT_DIALOG_ANSWER")) {
         printDialogAnswer_ = wxString::FromUTF8(answer);
     }
-    wtc::AgentSetup setup;
-    setup.desk = desk_;
-    setup.pairings = &settings_;
-    setup.keys = settings_.Keys();
-    setup.pairingLifetimeDays = settings_.PairingLifetimeDays();
-    setup.maxConnections = settings_.MaxConnections();
-    setup.onExitRequest = [this] { RequestExit(); };
-    // What paired sites do is journaled beside the certificates.
-    setup.journal = std::make_shared<wtc::FileJournal>(
-        util::UserFolders::FromEnvironment().CertificateFolder());
-    agent_ = std::make_unique<wtc::Agent>(std::move(setup));
+    agent_ = std::make_unique<wtc::Agent>(MakeAgentSetup(
+        settings_, desk_, [this] { RequestExit(); },
+        util::UserFolders::FromEnvironment().CertificateFolder()));
     wtcRegisterFamilies(agent_->Families());
     const bool listening =
         agent_->StartListening("127.0.0.1", plainPort, tlsPort, certificates.serverPem);
@@ -278,55 +254,11 @@ void Application::ShowAbout() {
     ShowModal(about, 0);
 }
 
-void Application::RequestExit() {
-    sExitRequested.store(true);
-    wxWakeUpIdle();
-}
-
-void Application::CheckExit() {
-    // A question whose asker has given up (its page left, its time ran out)
-    // is withdrawn: its dialog closes as cancelled.
-    if (activeDialog_ != nullptr && activeCallId_ != 0 && desk_ &&
-        !desk_->Calls().IsPending(activeCallId_)) {
-        activeDialog_->EndModal(wxID_CANCEL);
-    }
-    if (!sExitRequested.load() || exiting_) {
-        return;
-    }
-    // Threads waiting for an answer get their cancel value now.
-    if (desk_) {
-        desk_->Calls().CloseAll();
-    }
-    if (activeDialog_ != nullptr) {
-        activeDialog_->EndModal(wxID_CANCEL);
-        return;  // the next tick finds the dialog gone
-    }
+bool Application::HoldExit() {
     if (printing_) {
-        // The print dialog runs in the toolkit's own loop: it is cancelled
-        // (once it shows), and the print call returns before the program ends.
         CancelOpenPrintDialog();
-        return;
     }
-    exiting_ = true;
-    exitTimer_->Stop();
-    if (mainFrame_ != nullptr) {
-        mainFrame_->Destroy();
-        mainFrame_ = nullptr;
-    }
-    ExitMainLoop();
-}
-
-int Application::ShowModal(wxDialog& dialog, long callId) {
-    // A box may open over another (a tray question over a pairing question):
-    // the outer one is remembered again once the inner one has closed.
-    wxDialog* const outerDialog = activeDialog_;
-    const long outerCallId = activeCallId_;
-    activeDialog_ = &dialog;
-    activeCallId_ = callId;
-    const int result = dialog.ShowModal();
-    activeDialog_ = outerDialog;
-    activeCallId_ = outerCallId;
-    return result;
+    return printing_;
 }
 
 void Application::PrepareWorkFolder() {

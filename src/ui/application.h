@@ -2,18 +2,12 @@
 // cross-thread UI calls, and the orderly shutdown.
 #pragma once
 
-#include <wx/app.h>
-#include <wx/dialog.h>
-#include <wx/frame.h>
-#include <wx/timer.h>
-
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <thread>
 
 #include "trust/temporary_file.h"
-#include "ui/async_call.h"
+#include "ui/app/desk_application.h"
 #include "ui/settings.h"
 #include "ui/shell/tray_actions.h"
 #include "wtc/agent.h"
@@ -22,7 +16,7 @@ namespace ui {
 
 class TaskBarIcon;
 
-class Application : public wxApp {
+class Application : public DeskApplication {
   public:
     bool Initialize(int& argc, wxChar** argv) override;
     bool OnInit() override;
@@ -36,10 +30,6 @@ class Application : public wxApp {
     // Writes (removes) the session's autostart entry that runs this program;
     // true when the entry is (is no longer) there.
     bool SetAutoStart(bool enable);
-    // Asks the main loop to end (the agent's exit command); any thread, and
-    // signal handlers (it only sets a flag).
-    void RequestExit();
-    void CheckExitFromTimer() { CheckExit(); }
 
   private:
     // Libraries, the locale and the settings: what the servers need.
@@ -55,20 +45,12 @@ class Application : public wxApp {
     // exit status becomes non-zero.
     void ReportFailure(const wxString& text);
 
-    void OnEvtMessageBox(wxThreadEvent& event);
-    void OnEvtClipboard(wxThreadEvent& event);
-    void OnEvtFileDialog(wxThreadEvent& event);
-    void OnEvtPrintImage(wxThreadEvent& event);
+    void OnEvtPrintImage(wxThreadEvent& event) override;
     void OnQueryEndSession(wxCloseEvent& event);
-
-    // Main thread, on every tick of exitTimer_: once exit was requested, closes
-    // an open dialog first (its nested loop must unwind), then ends the main
-    // loop. A timer fires in nested loops too, unlike queued events of a
-    // handler that is busy showing the dialog.
-    void CheckExit();
-    // Shows a dialog modally while remembering it (and the cross-thread call
-    // it answers), so that exit, or the asker giving up, can close it.
-    int ShowModal(wxDialog& dialog, long callId);
+    wxWindow* DialogParent() override { return mainFrame_; }
+    // The print dialog runs in the toolkit's own loop: it is cancelled (once
+    // it shows), and the print call returns before the program ends.
+    bool HoldExit() override;
 
     // The tray menu's and main frame's operations.
     TrayActions MakeTrayActions();
@@ -76,22 +58,12 @@ class Application : public wxApp {
     int Ask(const wxString& text, long style);
     void ShowAbout();
 
-    // Receives the cross-thread calls. Kept apart from the application's own
-    // queue: while a call's dialog is open, the application must still get
-    // its own events (such as the exit request) from the nested loop.
-    wxEvtHandler deskEvents_;
-    std::shared_ptr<EventDesk> desk_;
     Settings settings_;
     // Built once the settings are read; the composition root of the agent.
     std::unique_ptr<wtc::Agent> agent_;
-    wxFrame* mainFrame_ = nullptr;
     std::unique_ptr<TaskBarIcon> taskBarIcon_;  // once listening has started
-    wxDialog* activeDialog_ = nullptr;
-    long activeCallId_ = 0;
     // While a screen print runs its dialog (in the toolkit's nested loop).
     bool printing_ = false;
-    std::unique_ptr<wxTimer> exitTimer_;
-    bool exiting_ = false;
     // Tests of the real program answer its print dialog through this file
     // ("QUORIX_PRINT_DIALOG_ANSWER"); empty for everybody else.
     wxString printDialogAnswer_;

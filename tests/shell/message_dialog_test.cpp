@@ -19,8 +19,8 @@
 #include "support/scripted_desk.h"
 #include "support/shell.h"
 #include "support/temp_dir.h"
+#include "ui/app/message_dialog.h"
 #include "ui/shell/desktop_language.h"
-#include "ui/shell/message_dialog.h"
 
 namespace shell_tests {
 namespace {

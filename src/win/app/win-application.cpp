@@ -16,27 +16,14 @@
 #include "protocol/families.h"
 #include "service/instance.h"
 #include "trust/certificate.h"
-#include "win/app/win-message_box.h"
+#include "ui/agent_setup.h"
+#include "ui/app/message_dialog.h"
 #include "win/app/win-task_bar_icon.h"
 #include "win/win-autostart.h"
 #include "win/win-log_file.h"
 #include "win/win-root_store.h"
-#include "wtc/file_journal.h"
 
 namespace win {
-
-namespace {
-
-class ExitTimer : public wxTimer {
-  public:
-    explicit ExitTimer(WinApplication* app) : app_(app) {}
-    void Notify() override { app_->CheckExit(); }
-
-  private:
-    WinApplication* app_;
-};
-
-}  // namespace
 
 bool WinApplication::OnInit() {
     // Records go to the log file, never to the toolkit's message boxes.
@@ -56,8 +43,8 @@ bool WinApplication::OnInit() {
         return true;
     }
     if (!sessionLock_.Take()) {
-        ShowMessageBox(wxString::FromUTF8("Quorix risulta essere già in esecuzione."),
-                       wxOK | wxICON_WARNING);
+        ui::ShowMessageBox(wxString::FromUTF8("Quorix risulta essere già in esecuzione."),
+                           wxOK | wxICON_WARNING);
         return false;
     }
     listening_ = StartServers();
@@ -75,8 +62,7 @@ bool WinApplication::OnInit() {
     registration_ = std::thread([this] { agent_->RegisterInstance(); });
     taskBarIcon_ = std::make_unique<WinTaskBarIcon>(*agent_, [this] { RequestExit(); });
     agent_->LoadPrinters();
-    exitTimer_ = std::make_unique<ExitTimer>(this);
-    exitTimer_->Start(100);
+    StartExitTimer();
     Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
         CheckExit();
         event.Skip();
@@ -90,23 +76,12 @@ bool WinApplication::StartServers() {
     if (!util::EnsureCertificates(certificateFolder, std::time(nullptr), &certificates)) {
         wxLogError("Impossibile preparare il certificato del server");
     }
-    deskEvents_.Bind(wxEVT_THREAD, &WinApplication::OnEvtMessageBox, this, ui::EVT_MESSAGE_BOX);
-    deskEvents_.Bind(wxEVT_THREAD, &WinApplication::OnEvtClipboard, this, ui::EVT_CLIPBOARD);
-    deskEvents_.Bind(wxEVT_THREAD, &WinApplication::OnEvtFileDialog, this, ui::EVT_FILE_DIALOG);
-    deskEvents_.Bind(wxEVT_THREAD, &WinApplication::OnEvtPrintImage, this, ui::EVT_PRINT_IMAGE);
+    OpenDesk();
     Bind(wxEVT_QUERY_END_SESSION, [](wxCloseEvent& event) { event.Veto(false); });
     Bind(wxEVT_END_SESSION, [this](wxCloseEvent&) { RequestExit(); });
-    desk_ = std::make_shared<ui::EventDesk>(&deskEvents_);
 
-    wtc::AgentSetup setup;
-    setup.desk = desk_;
-    setup.pairings = &settings_;
-    setup.keys = settings_.Keys();
-    setup.pairingLifetimeDays = settings_.PairingLifetimeDays();
-    setup.maxConnections = settings_.MaxConnections();
-    setup.onExitRequest = [this] { RequestExit(); };
-    setup.journal = std::make_shared<wtc::FileJournal>(certificateFolder);
-    agent_ = std::make_unique<wtc::Agent>(std::move(setup));
+    agent_ = std::make_unique<wtc::Agent>(ui::MakeAgentSetup(
+        settings_, desk_, [this] { RequestExit(); }, certificateFolder));
     wtcRegisterFamilies(agent_->Families());
     const bool listening = agent_->StartListening("127.0.0.1", settings_.PlainPort(),
                                                   settings_.TlsPort(), certificates.serverPem);
@@ -219,49 +194,6 @@ int WinApplication::FilterEvent(wxEvent& event) {
         return Event_Processed;
     }
     return Event_Skip;
-}
-
-void WinApplication::RequestExit() {
-    exitRequested_.store(true);
-    wxWakeUpIdle();
-}
-
-void WinApplication::CheckExit() {
-    // A question whose asker has given up is withdrawn: its dialog closes.
-    if (activeDialog_ != nullptr && activeCallId_ != 0 && desk_ &&
-        !desk_->Calls().IsPending(activeCallId_)) {
-        activeDialog_->EndModal(wxID_CANCEL);
-    }
-    if (!exitRequested_.load() || exiting_) {
-        return;
-    }
-    if (desk_) {
-        desk_->Calls().CloseAll();
-    }
-    if (activeDialog_ != nullptr) {
-        activeDialog_->EndModal(wxID_CANCEL);
-        return;  // the next tick finds the dialog gone
-    }
-    exiting_ = true;
-    if (exitTimer_) {
-        exitTimer_->Stop();
-    }
-    if (mainFrame_ != nullptr) {
-        mainFrame_->Destroy();
-        mainFrame_ = nullptr;
-    }
-    ExitMainLoop();
-}
-
-int WinApplication::ShowModal(wxDialog& dialog, long callId) {
-    wxDialog* const outerDialog = activeDialog_;
-    const long outerCallId = activeCallId_;
-    activeDialog_ = &dialog;
-    activeCallId_ = callId;
-    const int result = dialog.ShowModal();
-    activeDialog_ = outerDialog;
-    activeCallId_ = outerCallId;
-    return result;
 }
 
 }  // namespace win

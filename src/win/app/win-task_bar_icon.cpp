@@ -6,7 +6,7 @@
 #include <wx/mstream.h>
 #include <wx/stdpaths.h>
 
-#include "win/app/win-message_box.h"
+#include "ui/app/message_dialog.h"
 #include "win/app/win_images_data.h"
 #include "win/win-autostart.h"
 
@@ -50,9 +50,9 @@ wxMenu* WinTaskBarIcon::CreatePopupMenu() {
 void WinTaskBarIcon::OnAutoStart(wxCommandEvent&) {
     const bool enable = !AutoStartValuePresent();
     if (!SetAutoStartValue(enable, wxStandardPaths::Get().GetExecutablePath())) {
-        ShowMessageBox(enable ? "Impossibile inserire Quorix in avvio automatico"
-                              : "Impossibile rimuovere Quorix dall'avvio automatico",
-                       wxOK | wxICON_WARNING);
+        ui::ShowMessageBox(enable ? "Impossibile inserire Quorix in avvio automatico"
+                                  : "Impossibile rimuovere Quorix dall'avvio automatico",
+                           wxOK | wxICON_WARNING);
     }
 }
 

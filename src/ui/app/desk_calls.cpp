@@ -1,20 +1,18 @@
-// The main-thread side of the workers' user-interface calls in the Windows
-// program: message boxes, the clipboard and the file and folder dialogs.
+// The main-thread side of the workers' calls that both programs answer the
+// same way: message boxes, the clipboard, file and folder dialogs.
 #include <wx/clipbrd.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
-#include <wx/filefn.h>
-#include <wx/log.h>
 
-#include "win/app/win-application.h"
-#include "win/app/win-message_box.h"
+#include "ui/app/desk_application.h"
+#include "ui/app/message_dialog.h"
 
-namespace win {
+namespace ui {
 
 namespace {
 
 // The page's option bits have the values of the Windows common dialog; the
-// toolkit's have others.
+// toolkit's have others (its 0x2 means "save").
 long FileDialogStyle(unsigned short type, unsigned int pageFlags) {
     constexpr unsigned int kOverwritePrompt = 0x2;
     constexpr unsigned int kFileMustExist = 0x1000;
@@ -34,15 +32,16 @@ bool ClipboardHasText() {
 
 }  // namespace
 
-void WinApplication::OnEvtMessageBox(wxThreadEvent& event) {
+void DeskApplication::OnEvtMessageBox(wxThreadEvent& event) {
     const long id = event.GetExtraLong();
-    std::shared_ptr<const ui::DeskRequest> request;
+    std::shared_ptr<const DeskRequest> request;
     if (!desk_->Calls().TakeRequest(id, request)) {
         return;
     }
     const auto& box = std::get<wtc::MessageBoxRequest>(*request);
+    // The toolkit's own dialog (not the native one), so that exit can close it.
     std::unique_ptr<wxGenericMessageDialog> dialog =
-        NewMessageBox(box.message, box.caption, box.style);
+        NewMessageDialog(nullptr, box.message, box.caption, box.style);
     int result = wtc::kDeskCancel;
     switch (ShowModal(*dialog, id)) {
         case wxID_YES:
@@ -60,8 +59,8 @@ void WinApplication::OnEvtMessageBox(wxThreadEvent& event) {
     desk_->Calls().Finish(id, result, wxString());
 }
 
-void WinApplication::OnEvtClipboard(wxThreadEvent& event) {
-    std::shared_ptr<const ui::DeskRequest> request;
+void DeskApplication::OnEvtClipboard(wxThreadEvent& event) {
+    std::shared_ptr<const DeskRequest> request;
     if (!desk_->Calls().TakeRequest(event.GetExtraLong(), request)) {
         return;
     }
@@ -95,9 +94,9 @@ void WinApplication::OnEvtClipboard(wxThreadEvent& event) {
     desk_->Calls().Finish(event.GetExtraLong(), result, text);
 }
 
-void WinApplication::OnEvtFileDialog(wxThreadEvent& event) {
+void DeskApplication::OnEvtFileDialog(wxThreadEvent& event) {
     const long id = event.GetExtraLong();
-    std::shared_ptr<const ui::DeskRequest> request;
+    std::shared_ptr<const DeskRequest> request;
     if (!desk_->Calls().TakeRequest(id, request)) {
         return;
     }
@@ -105,8 +104,8 @@ void WinApplication::OnEvtFileDialog(wxThreadEvent& event) {
     int result = 0;
     wxString path;
     if (files.type == 2 || files.type == 3) {
-        wxFileDialog dialog(nullptr, files.title, files.defDir, files.fileName, files.filters,
-                            FileDialogStyle(files.type, files.flags));
+        wxFileDialog dialog(DialogParent(), files.title, files.defDir, files.fileName,
+                            files.filters, FileDialogStyle(files.type, files.flags));
         if (files.defFilter > 0) {
             dialog.SetFilterIndex(static_cast<int>(files.defFilter) - 1);
         }
@@ -115,7 +114,7 @@ void WinApplication::OnEvtFileDialog(wxThreadEvent& event) {
             result = 1;
         }
     } else if (files.type == 4) {
-        wxDirDialog dialog(nullptr,
+        wxDirDialog dialog(DialogParent(),
                            files.title.empty() ? wxString(wxDirSelectorPromptStr) : files.title,
                            files.defDir, wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
         if (ShowModal(dialog, id) == wxID_OK) {
@@ -126,19 +125,4 @@ void WinApplication::OnEvtFileDialog(wxThreadEvent& event) {
     desk_->Calls().Finish(id, result, path);
 }
 
-void WinApplication::OnEvtPrintImage(wxThreadEvent& event) {
-    std::shared_ptr<const ui::DeskRequest> request;
-    if (!desk_->Calls().TakeRequest(event.GetExtraLong(), request)) {
-        return;  // the caller has removed the file
-    }
-    // Screen prints go through the GDI print engine, which the Windows
-    // program does not have yet: the page is told so.
-    {
-        wxLogNull quiet;
-        wxRemoveFile(std::get<wtc::PrintImageRequest>(*request).path);
-    }
-    desk_->Calls().Finish(event.GetExtraLong(), 0,
-                          "Stampa dell'immagine non disponibile in questa versione");
-}
-
-}  // namespace win
+}  // namespace ui
