@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 
 #include "nix/nix-os.h"
 #include "trust/certificate.h"
+#include "trust/firefox_profiles.h"
 
 namespace util {
 
@@ -48,15 +50,6 @@ void AddUnique(std::vector<std::string>* list, std::set<std::string>* seen,
     if (seen->insert(key).second) {
         list->push_back(path);
     }
-}
-
-std::string Trim(const std::string& text) {
-    const size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) {
-        return {};
-    }
-    const size_t last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
 }
 
 // Runs certutil on one database; the empty password file keeps it from
@@ -152,53 +145,13 @@ std::vector<std::string> Certificate::ChromiumStores(const UserFolders& user) {
 }
 
 std::vector<std::string> Certificate::ReadProfilesIni(const std::string& iniPath) {
-    std::vector<std::string> profiles;
     std::ifstream in(iniPath);
     if (!in) {
-        return profiles;
+        return {};
     }
-    const std::string base = fs::path(iniPath).parent_path().string();
-    bool inProfile = false;
-    std::string path;
-    std::string isRelative;
-    auto finish = [&] {
-        if (inProfile && !path.empty()) {
-            if (isRelative == "1") {
-                profiles.push_back(base + "/" + path);
-            } else if (path[0] == '/') {
-                profiles.push_back(path);
-            }
-        }
-        path.clear();
-        isRelative.clear();
-    };
-    std::string line;
-    while (std::getline(in, line)) {
-        line = Trim(line);
-        if (line.empty() || line[0] == ';' || line[0] == '#') {
-            continue;
-        }
-        if (line.front() == '[' && line.back() == ']') {
-            finish();
-            // Only [ProfileN] sections name profiles; [InstallXXXX] sections
-            // repeat one of them.
-            inProfile = line.rfind("[Profile", 0) == 0;
-            continue;
-        }
-        const size_t equals = line.find('=');
-        if (!inProfile || equals == std::string::npos) {
-            continue;
-        }
-        const std::string key = Trim(line.substr(0, equals));
-        const std::string value = Trim(line.substr(equals + 1));
-        if (key == "Path") {
-            path = value;
-        } else if (key == "IsRelative") {
-            isRelative = value;
-        }
-    }
-    finish();
-    return profiles;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return FirefoxProfilesFromIni(text.str(), fs::path(iniPath).parent_path().string());
 }
 
 std::vector<std::string> Certificate::FirefoxProfiles(const UserFolders& user) {

@@ -103,6 +103,12 @@ target_sources(http_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/server_style_test.cp
 # The Windows launcher (CreateProcess, the command interpreter, the shell)
 # and the lock that keeps one agent per session.
 quorix_win_test_binary(win_os FILES ${CMAKE_CURRENT_LIST_DIR}/win_os_test.cpp LIBS quorix_win)
+# Firefox's stores through certutil: a stand-in records how it is called.
+add_executable(fake_certutil ${CMAKE_CURRENT_LIST_DIR}/fake_certutil.cpp)
+quorix_win_test_binary(firefox_trust FILES ${CMAKE_CURRENT_LIST_DIR}/firefox_trust_test.cpp
+  LIBS quorix_trust)
+add_dependencies(firefox_trust_tests fake_certutil)
+target_compile_definitions(firefox_trust_tests PRIVATE FAKE_CERTUTIL="$<TARGET_FILE:fake_certutil>")
 target_sources(http_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/proxy_test.cpp)
 # Printing through the spooler, to the private print scheduler of the run
 # (wine hands the spooler's printers and raw jobs to it): the same fixture

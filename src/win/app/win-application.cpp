@@ -16,6 +16,7 @@
 #include "protocol/families.h"
 #include "service/instance.h"
 #include "trust/certificate.h"
+#include "trust/win-firefox_trust.h"
 #include "ui/agent_setup.h"
 #include "ui/app/message_dialog.h"
 #include "win/app/win-task_bar_icon.h"
@@ -112,9 +113,7 @@ bool WinApplication::RunOptions(const ui::CommandLine& line) {
                 InstallCertificate();
                 break;
             case ui::Option::InstallCaFirefox:
-                // Firefox's own stores need its certutil, which the Windows
-                // program does not carry yet.
-                ReportFailure("Installazione del certificato in Firefox non disponibile");
+                InstallFirefoxCertificate();
                 break;
             case ui::Option::RestartAll:
             case ui::Option::StopAll:
@@ -140,6 +139,40 @@ void WinApplication::InstallCertificate() {
     wxString failure;
     if (!AddToRootStore(certificates.caPem, &failure)) {
         ReportFailure("Errore durante l'installazione del certificato per Windows: " + failure);
+    }
+    InstallFirefoxCertificate();
+}
+
+void WinApplication::InstallFirefoxCertificate() {
+    wxString appData;
+    if (!wxGetEnv("APPDATA", &appData) || appData.empty()) {
+        return;  // no roaming profile folder: no Firefox profiles either
+    }
+    const std::string certificateFolder = util::UserFolders::FromEnvironment().CertificateFolder();
+    util::CertificateSet certificates;
+    if (!util::EnsureCertificates(certificateFolder, std::time(nullptr), &certificates)) {
+        ReportFailure("Impossibile recuperare il certificato della CA");
+        return;
+    }
+    OPENSSL_cleanse(certificates.serverPem.data(), certificates.serverPem.size());
+    const util::FirefoxTrust trust = util::TrustCaInFirefox(
+        certificateFolder + "\\" + util::kCaFileName,
+        std::string((appData + "\\Mozilla\\Firefox").utf8_str()),
+        std::string((portability::ProgramFolder() + "\\certutil.exe").utf8_str()));
+    if (trust.certutilMissing) {
+        ReportFailure(wxString::FromUTF8(
+            "L'installazione del certificato richiede che sia installato il programma "
+            "'certutil' di Mozilla (TM).\nVerificare la corretta installazione di Quorix."));
+    }
+    for (const std::string& profile : trust.failed) {
+        wxLogError("certutil non ha aggiornato il profilo di Firefox %s",
+                   wxString::FromUTF8(profile));
+    }
+    if (!trust.failed.empty()) {
+        ReportFailure(
+            wxString::FromUTF8("L'installazione del certificato in Firefox è fallita.\n"
+                               "Potrebbe essere necessario chiudere Firefox e "
+                               "rieseguire la registrazione del certificato."));
     }
 }
 

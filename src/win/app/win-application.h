@@ -32,7 +32,9 @@ class WinApplication : public ui::DeskApplication {
     bool RunOptions(const ui::CommandLine& line);
     // Builds the agent and starts its servers; true when both listen.
     bool StartServers();
+    // The CA into the user's ROOT store, then into Firefox's profiles.
     void InstallCertificate();
+    void InstallFirefoxCertificate();
     void ReportFailure(const wxString& text);
 
     void OnEvtPrintImage(wxThreadEvent& event) override;
