@@ -3,6 +3,7 @@
 // capabilities and its own recent records, and its buttons take a
 // capability back from the store.
 #include <gtest/gtest.h>
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/listbox.h>
 #include <wx/menu.h>
@@ -62,6 +63,10 @@ class AuthorizedSitesTest : public ShellTest {
     void TearDown() override {
         if (icon && icon->AuthorizedSites() != nullptr) {
             icon->AuthorizedSites()->Destroy();
+            // The window goes while the store it shows still lives: a rebuild
+            // it queued after a revocation runs before it is deleted.
+            wxTheApp->ProcessPendingEvents();
+            wxTheApp->ProcessIdle();
         }
         icon.reset();
     }
