@@ -3,7 +3,6 @@
 #include "http/client.h"
 
 #include <curl/curl.h>
-#include <wx/log.h>
 #include <wx/mstream.h>
 #include <wx/wfstream.h>
 
@@ -12,6 +11,7 @@
 #include <string>
 
 #include "http/client-private.h"
+#include "logging/relay.h"
 
 namespace http::client {
 namespace {
@@ -95,7 +95,7 @@ bool _httpGet(const char* url, const char* header, const Options& options, wxOut
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
         const CURLcode result = curl_easy_perform(curl);
         if (result != CURLE_OK) {
-            wxLogError("Download fallito - url: %s, errore: %s", url, curl_easy_strerror(result));
+            QX_LOG_ERROR("Download fallito - url: %s, errore: %s", url, curl_easy_strerror(result));
         }
         ok = result == CURLE_OK;
         curl_slist_free_all(headers);
@@ -133,7 +133,7 @@ bool Post(const char* url, const char* header, const char* path, const Options& 
           wxString& response) {
     FILE* file = std::fopen(path, "rb");
     if (file == nullptr) {
-        wxLogError("Impossibile aprire il file da inviare: %s", path);
+        QX_LOG_ERROR("Impossibile aprire il file da inviare: %s", path);
         return false;
     }
     Transfer transfer;
@@ -165,7 +165,7 @@ bool Post(const char* url, const char* header, const char* path, const Options& 
             result = curl_easy_perform(curl);
         }
         if (result != CURLE_OK) {
-            wxLogError("Upload fallito - url: %s, errore: %s", url, curl_easy_strerror(result));
+            QX_LOG_ERROR("Upload fallito - url: %s, errore: %s", url, curl_easy_strerror(result));
         }
         ok = result == CURLE_OK;
         curl_mime_free(form);

@@ -1,6 +1,5 @@
 // The options every transfer of the client shares, and the rule that decides
 // which servers must prove who they are.
-#include <wx/log.h>
 
 #include <strings.h>
 #include <cstring>
@@ -8,6 +7,7 @@
 
 #include "http/client-private.h"
 #include "http/proxy_lookup.h"
+#include "logging/relay.h"
 
 namespace http::client {
 namespace {
@@ -51,7 +51,7 @@ int LoopbackOnly(void* handle, char*, char*, int, int) {
         return CURL_PREREQFUNC_ABORT;
     }
     if (strcasecmp(scheme.c_str(), "https") == 0 && !IsLoopbackUrl(url)) {
-        wxLogError("Redirezione verso un server non verificato rifiutata: %s", url);
+        QX_LOG_ERROR("Redirezione verso un server non verificato rifiutata: %s", url);
         return CURL_PREREQFUNC_ABORT;
     }
     return CURL_PREREQFUNC_OK;

@@ -1,7 +1,6 @@
 #include "http/connection.h"
 
 #include <wx/filename.h>
-#include <wx/log.h>
 
 #include <algorithm>
 #include <climits>
@@ -18,6 +17,7 @@
 #include "http/subprotocol.h"
 #include "http/tls_channel.h"
 #include "http/utility.h"
+#include "logging/relay.h"
 #include "portability/real_path.h"
 
 namespace http {
@@ -127,7 +127,7 @@ void Connection::Entry() {
         context_.onTlsRejected(this, wxString::FromUTF8(reason));
     }
     if (opening == Channel::Opening::TimedOut) {
-        wxLogDebug("Handshake TLS non completato in tempo da %s", peerAddress_);
+        QX_LOG_DEBUG("Handshake TLS non completato in tempo da %s", peerAddress_);
     }
     bool ok = opening == Channel::Opening::Done;
 
@@ -136,7 +136,7 @@ void Connection::Entry() {
     while (ok) {
         int wait = MillisecondsLeft(InputDeadline(requestStart, lastInput));
         if (wait == 0) {
-            wxLogDebug("Connessione da %s chiusa: tempo scaduto", peerAddress_);
+            QX_LOG_DEBUG("Connessione da %s chiusa: tempo scaduto", peerAddress_);
             break;
         }
         // The WebSocket limit may change meanwhile (SetIdleTimeout): look again soon.

@@ -7,8 +7,6 @@
 #include <openssl/err.h>
 #include <openssl/pem.h>
 
-#include <wx/log.h>
-
 #include <climits>
 #include <system_error>
 
@@ -16,6 +14,7 @@
 #include "http/connection.h"
 #include "http/peer_owner.h"
 #include "http/tls_settings.h"
+#include "logging/relay.h"
 #include "portability/library_path.h"
 #include "portability/socket_ops.h"
 
@@ -102,7 +101,7 @@ bool IsSameUser(int client, const sockaddr_in& peer) {
     }
     char text[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
-    wxLogDebug("Connessione da %s:%u rifiutata: %s", text, ntohs(peer.sin_port), owner);
+    QX_LOG_DEBUG("Connessione da %s:%u rifiutata: %s", text, ntohs(peer.sin_port), owner);
     return false;
 }
 
@@ -165,8 +164,9 @@ bool Server::AcceptFailed(int error, int& pauseMs) {
             return false;
     }
     if (!starved_) {
-        wxLogWarning("Impossibile accettare connessioni (%s): troppe connessioni aperte, riprovo.",
-                     wxSysErrorMsgStr(static_cast<unsigned long>(error)));
+        QX_LOG_WARNING(
+            "Impossibile accettare connessioni (%s): troppe connessioni aperte, riprovo.",
+            wxSysErrorMsgStr(static_cast<unsigned long>(error)));
         starved_ = true;
     }
     // Give up the spare descriptor to take the waiting peer and close it at

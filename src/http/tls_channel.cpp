@@ -1,12 +1,12 @@
 #include "http/tls_channel.h"
 
 #include <openssl/err.h>
-#include <wx/log.h>
 
 #include <algorithm>
 #include <climits>
 
 #include "http/deadline.h"
+#include "logging/relay.h"
 #include "portability/socket_ops.h"
 
 namespace http {
@@ -46,7 +46,7 @@ TlsChannel::TlsChannel(int socket, SSL_CTX* context) : SocketChannel(socket) {
     ssl_ = SSL_new(context);
     if (ssl_ == nullptr || SSL_set_fd(ssl_, socket) != 1 ||
         !portability::SetSocketNonBlocking(socket)) {
-        wxLogError("Errore creazione SSL - socket: %d", socket);
+        QX_LOG_ERROR("Errore creazione SSL - socket: %d", socket);
         if (ssl_ != nullptr) {
             SSL_free(ssl_);
             ssl_ = nullptr;
@@ -86,7 +86,7 @@ Channel::Opening TlsChannel::Open(int timeoutMs, std::string& reason) {
                     IsCertificateRejection(ERR_GET_REASON(error))) {
                     return Opening::Rejected;
                 }
-                wxLogDebug("Handshake TLS non riuscito: %s", reason);
+                QX_LOG_DEBUG("Handshake TLS non riuscito: %s", reason);
                 return Opening::Failed;
             }
         }
@@ -172,8 +172,8 @@ long TlsChannel::ReadLocked(char* buffer, size_t capacity) {
     pendingWait_ = WantedEvents(ssl_, n);
     if (pendingWait_ == 0) {
         if (IsOpen()) {
-            wxLogDebug("Errore SSL durante la ricezione: %s",
-                       ERR_reason_error_string(ERR_peek_error()));
+            QX_LOG_DEBUG("Errore SSL durante la ricezione: %s",
+                         ERR_reason_error_string(ERR_peek_error()));
         }
         return kError;
     }

@@ -1,8 +1,8 @@
 #include <windows.h>
-#include <wx/log.h>
 #include <wx/string.h>
 
 #include "http/proxy_lookup.h"
+#include "logging/relay.h"
 
 namespace http::client {
 namespace {
@@ -50,7 +50,7 @@ std::string _httpProxy() {
     if (proxy.empty()) {
         return std::string();
     }
-    wxLogDebug("Rilevato proxy - indirizzo: '%s'", proxy);
+    QX_LOG_DEBUG("Rilevato proxy - indirizzo: '%s'", proxy);
     return proxy.utf8_string();
 }
 

@@ -1,13 +1,12 @@
 #include "portability/ini_file.h"
 
-#include <wx/log.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "logging/relay.h"
 #include "portability/ini_io.h"
 #include "portability/ini_line.h"
 
@@ -22,7 +21,7 @@ const char* Shown(const char* text) {
 
 void LogCall(const char* section, const char* key, const char* defaultValue, const char* path,
              bool isWriteMode) {
-    wxLogDebug(
+    QX_LOG_DEBUG(
         "ReadWriteIniKeyValue, lpSection:'%s', lpKey:'%s', lpDefaultValue:'%s', "
         "szPathAndFile:'%s', isWriteMode:%s",
         Shown(section), Shown(key), Shown(defaultValue), Shown(path),
@@ -35,9 +34,9 @@ bool OpenIni(IniFile& file, const char* path, bool forWrite, std::string* conten
     if (path != nullptr && file.Open(path, forWrite) && file.ReadAll(contents)) {
         return true;
     }
-    wxLogError("Errore '%s' in apertura file ini '%s'",
-               path != nullptr ? file.ErrorText() : std::string(std::strerror(EINVAL)),
-               Shown(path));
+    QX_LOG_ERROR("Errore '%s' in apertura file ini '%s'",
+                 path != nullptr ? file.ErrorText() : std::string(std::strerror(EINVAL)),
+                 Shown(path));
     contents->clear();
     file.Close();
     return false;
@@ -150,8 +149,8 @@ bool WriteIni(const char* section, const char* key, const char* value, const cha
     std::string stored;
     if (section == nullptr || key == nullptr || value == nullptr || !IniStorable(section, key) ||
         !EscapeIniValue(value, &stored)) {
-        wxLogError("Valore non scrivibile nel file ini '%s' - sezione: '%s', chiave: '%s'",
-                   Shown(path), Shown(section), Shown(key));
+        QX_LOG_ERROR("Valore non scrivibile nel file ini '%s' - sezione: '%s', chiave: '%s'",
+                     Shown(path), Shown(section), Shown(key));
         return false;
     }
     std::string text;
@@ -164,7 +163,7 @@ bool WriteIni(const char* section, const char* key, const char* value, const cha
     const std::string tail = NewTail(text, scan, section, key, stored, &from);
     const bool storedOk = StoreIniTail(file, from, tail, text.size());
     if (!storedOk) {
-        wxLogError("Errore '%s' in scrittura file ini '%s'", file.ErrorText(), path);
+        QX_LOG_ERROR("Errore '%s' in scrittura file ini '%s'", file.ErrorText(), path);
     }
     return storedOk;
 }

@@ -1,11 +1,11 @@
 #include "print/job.h"
 
 #include <unistd.h>
-#include <wx/log.h>
 
 #include <algorithm>
 #include <cerrno>
 
+#include "logging/relay.h"
 #include "print/pcl.h"
 #include "print/printer.h"
 #include "print/spooler.h"
@@ -39,12 +39,12 @@ int Columns::Index(const Column& column, bool fromEnd) const {
 
 Job::Job(bool raw, std::string path, std::string destination, Printer* owner)
     : raw_(raw), path_(std::move(path)), destination_(std::move(destination)), owner_(owner) {
-    wxLogDebug("Job::Job - this:%p", static_cast<void*>(this));
+    QX_LOG_DEBUG("Job::Job - this:%p", static_cast<void*>(this));
     fd_ = OpenSpoolFile(path_);
 }
 
 Job::~Job() {
-    wxLogDebug("Job::~Job - this:%p", static_cast<void*>(this));
+    QX_LOG_DEBUG("Job::~Job - this:%p", static_cast<void*>(this));
     CloseFile();
     if (!closed_) {
         RemoveSpoolFile();
@@ -201,7 +201,7 @@ bool Job::GetCurrentJobStatus(int* jobStatus, unsigned* jobPosition, unsigned* t
 }
 
 int Job::ClosePrinter(int type, std::string* error) {
-    wxLogDebug("Chiusura stampante");
+    QX_LOG_DEBUG("Chiusura stampante");
     if (closed_) {
         return 0;
     }
@@ -223,11 +223,11 @@ int Job::ClosePrinter(int type, std::string* error) {
         SubmitSpoolFile(destination_, path_, "Documento",
                         owner_ != nullptr ? owner_->Options() : SpoolOptions(), &text);
     if (number > 0) {
-        wxLogDebug("printerName: %s, file: %s, retCode: %d, error: %s", destination_, path_, number,
-                   text);
+        QX_LOG_DEBUG("printerName: %s, file: %s, retCode: %d, error: %s", destination_, path_,
+                     number, text);
     } else {
-        wxLogError("printerName: %s, file: %s, retCode: %d, error: %s", destination_, path_, number,
-                   text);
+        QX_LOG_ERROR("printerName: %s, file: %s, retCode: %d, error: %s", destination_, path_,
+                     number, text);
         if (error != nullptr) {
             *error = text;
         }
@@ -237,13 +237,13 @@ int Job::ClosePrinter(int type, std::string* error) {
 }
 
 int Job::OpenDocument(const std::string& docName, const std::string& outputFileName) const {
-    wxLogDebug("Job::OpenDocument - this:%p, docName:'%s', outputFileName:'%s'",
-               static_cast<const void*>(this), docName, outputFileName);
+    QX_LOG_DEBUG("Job::OpenDocument - this:%p, docName:'%s', outputFileName:'%s'",
+                 static_cast<const void*>(this), docName, outputFileName);
     return 0;
 }
 
 int Job::PrintColumn(const char*, int, int) const {
-    wxLogDebug("Job::PrintColumn - this:%p", static_cast<const void*>(this));
+    QX_LOG_DEBUG("Job::PrintColumn - this:%p", static_cast<const void*>(this));
     return 0;
 }
 

@@ -1,10 +1,10 @@
 #include "print/pdf_print.h"
 
 #include <unistd.h>
-#include <wx/log.h>
 
 #include <thread>
 
+#include "logging/relay.h"
 #include "nix/nix-os.h"
 
 namespace print {
@@ -42,7 +42,7 @@ int pdfPrint(const char* fileName, const char*, const char* printerName, const c
     std::string output;
     const int status = nix::nixRunProgram(argv, &output);
     if (status != 0) {
-        wxLogError("Stampa del PDF non riuscita (%d): %s", status, output);
+        QX_LOG_ERROR("Stampa del PDF non riuscita (%d): %s", status, output);
     }
     return status;
 }

@@ -2,10 +2,10 @@
 #include <cups/cups.h>
 #include <fcntl.h>
 #include <unistd.h>
-#include <wx/log.h>
 
 #include <cerrno>
 
+#include "logging/relay.h"
 #include "print/printer_info.h"
 #include "print/spooler.h"
 
@@ -54,7 +54,7 @@ std::optional<Destination> FindDestination(const char* name, int* error) {
     found.bindable =
         IsBindableState(cupsGetOption("printer-state", dest->num_options, dest->options));
     for (int i = 0; i < dest->num_options; ++i) {
-        wxLogDebug("Opzione '%s': '%s'", dest->options[i].name, dest->options[i].value);
+        QX_LOG_DEBUG("Opzione '%s': '%s'", dest->options[i].name, dest->options[i].value);
     }
     cupsFreeDests(count, dests);
     return found;

@@ -1,11 +1,10 @@
 #include "print/printer.h"
 
-#include <wx/log.h>
-
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
 
+#include "logging/relay.h"
 #include "print/cobol_codes.h"
 #include "print/pcl.h"
 #include "print/printer_info.h"
@@ -22,11 +21,11 @@ const char* OrNothing(const char* text) {
 }  // namespace
 
 Printer::Printer(std::atomic<int>& lastSpoolErrNo) : lastSpoolErrNo_(lastSpoolErrNo) {
-    wxLogDebug("Printer::Printer - this:%p", static_cast<void*>(this));
+    QX_LOG_DEBUG("Printer::Printer - this:%p", static_cast<void*>(this));
 }
 
 Printer::~Printer() {
-    wxLogDebug("Printer::~Printer - this:%p", static_cast<void*>(this));
+    QX_LOG_DEBUG("Printer::~Printer - this:%p", static_cast<void*>(this));
     FreePrinterInfo();
 }
 
@@ -96,8 +95,8 @@ Job* Printer::GetJob_(unsigned jobId) {
 }
 
 std::unique_ptr<Job> Printer::OpenPrinter_(bool isRaw, bool startDoc) {
-    wxLogDebug("Printer::OpenPrinter - isRaw:%s, startDoc:%s", isRaw ? "true" : "false",
-               startDoc ? "true" : "false");
+    QX_LOG_DEBUG("Printer::OpenPrinter - isRaw:%s, startDoc:%s", isRaw ? "true" : "false",
+                 startDoc ? "true" : "false");
     const std::string destination = name_.empty() ? getDefaultPrinter() : name_;
     if (destination.empty()) {
         return nullptr;
@@ -111,7 +110,7 @@ std::unique_ptr<Job> Printer::OpenPrinter_(bool isRaw, bool startDoc) {
     if (isRaw) {
         const char* setup = std::getenv("RUVENA_PRINTER_SETUP");
         if (setup != nullptr && *setup != '\0') {
-            wxLogDebug("invio sequenza custom: %s", setup);
+            QX_LOG_DEBUG("invio sequenza custom: %s", setup);
             job->WriteOnPrinter(setup, static_cast<unsigned>(std::strlen(setup)), &written);
         }
     } else {
@@ -124,7 +123,7 @@ std::unique_ptr<Job> Printer::OpenPrinter_(bool isRaw, bool startDoc) {
 }
 
 std::unique_ptr<Job> Printer::StartCurrentJob() {
-    wxLogDebug("Printer::StartCurrentJob - this:%p", static_cast<void*>(this));
+    QX_LOG_DEBUG("Printer::StartCurrentJob - this:%p", static_cast<void*>(this));
     if (!pending_ || !pending_->OpenDocument(title_, std::string())) {
         return nullptr;
     }
@@ -133,8 +132,8 @@ std::unique_ptr<Job> Printer::StartCurrentJob() {
 }
 
 unsigned Printer::SetJob_(unsigned jobId) {
-    wxLogDebug("Printer::SetJob - this:%p, jobId:%d", static_cast<void*>(this),
-               static_cast<int>(jobId));
+    QX_LOG_DEBUG("Printer::SetJob - this:%p, jobId:%d", static_cast<void*>(this),
+                 static_cast<int>(jobId));
     if (jobId == kUnbindJob) {
         Unbind();
         currentJob_ = 0;
@@ -151,7 +150,7 @@ unsigned Printer::SetJob_(unsigned jobId) {
 int Printer::SetProperty(const char* printerName, unsigned jobId, short copies, short orientation,
                          short printQuality, short duplex, short collate, short paperSize,
                          short source, short color, const char* title) {
-    wxLogDebug(
+    QX_LOG_DEBUG(
         "Printer::SetProperty - this:%p, printerName:'%s', copies:%hd, orientation:%hd, "
         "printQuality:%hd, duplex:%hd, collate:%hd, paperSize:%hd, source:%hd, color:%hd, "
         "pTitle:'%s'",
@@ -219,8 +218,8 @@ int Printer::GetSpoolError(unsigned jobId) const {
 }
 
 int Printer::SetJobStatus(const char* printerName, unsigned jobId, unsigned jobCmd) {
-    wxLogDebug("Printer::SetJobStatus - this:%p, printerName:'%s', jobId:%u, jobCmd:%u",
-               static_cast<void*>(this), OrNothing(printerName), jobId, jobCmd);
+    QX_LOG_DEBUG("Printer::SetJobStatus - this:%p, printerName:'%s', jobId:%u, jobCmd:%u",
+                 static_cast<void*>(this), OrNothing(printerName), jobId, jobCmd);
     return 0;
 }
 
@@ -283,7 +282,7 @@ int Printer::ClearDataColumn(unsigned jobId) {
 }
 
 int Printer::SetMargins(unsigned jobId, int unitType, int left, int top, int right, int bottom) {
-    wxLogDebug(
+    QX_LOG_DEBUG(
         "Printer::SetMargins - this:%p, jobId:%d, unitType:%d, left:%d, top:%d, right:%d, "
         "bottom:%d",
         static_cast<void*>(this), static_cast<int>(jobId), unitType, left, top, right, bottom);
@@ -293,7 +292,7 @@ int Printer::SetMargins(unsigned jobId, int unitType, int left, int top, int rig
 }
 
 int Printer::GetMargins(unsigned jobId, int* units, int* top, int* left, int* right, int* bottom) {
-    wxLogDebug("Printer::GetMargins - this:%p, jobId:%u", static_cast<void*>(this), jobId);
+    QX_LOG_DEBUG("Printer::GetMargins - this:%p, jobId:%u", static_cast<void*>(this), jobId);
     Job* job = PclJob(jobId);
     if (job == nullptr) {
         return 0;
@@ -307,18 +306,18 @@ int Printer::GetMargins(unsigned jobId, int* units, int* top, int* left, int* ri
 }
 
 int Printer::GetPageLayout(unsigned jobId, double*, double*) {
-    wxLogDebug("Printer::GetPageLayout - this:%p, jobId:%u", static_cast<void*>(this), jobId);
+    QX_LOG_DEBUG("Printer::GetPageLayout - this:%p, jobId:%u", static_cast<void*>(this), jobId);
     PclJob(jobId);
     return 0;
 }
 
 int Printer::CreateBrush(unsigned jobId, int, unsigned) {
-    wxLogDebug("Printer::CreateBrush - this:%p, jobId:%u", static_cast<void*>(this), jobId);
+    QX_LOG_DEBUG("Printer::CreateBrush - this:%p, jobId:%u", static_cast<void*>(this), jobId);
     return PclJob(jobId) != nullptr ? 0 : 1;
 }
 
 int Printer::CreatePen(unsigned jobId, int, int, unsigned) {
-    wxLogDebug("Printer::CreatePen - this:%p, jobId:%u", static_cast<void*>(this), jobId);
+    QX_LOG_DEBUG("Printer::CreatePen - this:%p, jobId:%u", static_cast<void*>(this), jobId);
     return PclJob(jobId) != nullptr ? 0 : 1;
 }
 

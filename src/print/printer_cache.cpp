@@ -1,7 +1,6 @@
 #include "print/printer_cache.h"
 
-#include <wx/log.h>
-
+#include "logging/relay.h"
 #include "print/printer_info.h"
 
 namespace print {
@@ -59,7 +58,7 @@ void PrinterCache::Load() {
         loader_ = std::thread([this] { RunLoader(); });
     } catch (const std::system_error&) {
         loading_ = false;
-        wxLogError("Impossibile avviare il caricamento delle stampanti");
+        QX_LOG_ERROR("Impossibile avviare il caricamento delle stampanti");
     }
 }
 

@@ -3,13 +3,13 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 #include <wx/filename.h>
-#include <wx/log.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
 #include "json/json.h"
+#include "logging/relay.h"
 #include "portability/ini_file.h"
 #include "protocol/answer_block.h"
 #include "protocol/tarvo.h"
@@ -79,7 +79,7 @@ long Workstation(const std::string& iniFile, const char* server, unsigned short 
         }
         if (!WritePrivateProfileStringA(kWorkstationSection, server,
                                         std::to_string(requested).c_str(), iniFile.c_str())) {
-            wxLogError("Impossibile memorizzare la postazione in '%s'", iniFile);
+            QX_LOG_ERROR("Impossibile memorizzare la postazione in '%s'", iniFile);
         }
     }
     return requested;
@@ -127,7 +127,7 @@ std::string ferloBuildAlias(const char* server, unsigned short workstation, Work
         std::error_code error;
         std::filesystem::remove_all(workFolder, error);
         if (!MakeFolder(workFolder)) {
-            wxLogError("Impossibile creare la cartella di lavoro '%s'", workFolder);
+            QX_LOG_ERROR("Impossibile creare la cartella di lavoro '%s'", workFolder);
         }
     }
     const std::string tempFolder = std::string(wxFileName::GetTempDir().utf8_str()) +

@@ -1,7 +1,6 @@
 // Local file operations of the file system family: paths, the overwrite
 // question, and copies that replace their destination only when complete.
 #include <wx/defs.h>
-#include <wx/log.h>
 
 #include <errno.h>
 #include <fcntl.h>
@@ -12,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "logging/relay.h"
 #include "protocol/filesystem.h"
 #include "protocol/fs-private.h"
 #include "wtc/desk.h"
@@ -122,8 +122,8 @@ bool _fsReplaceWithCopy(const std::string& source, const std::string& destinatio
     ok = ok && std::rename(temporary.c_str(), destination.c_str()) == 0;
     if (!ok) {
         ::unlink(temporary.c_str());
-        wxLogError("Copia di '%s' su '%s' non riuscita", wxString::FromUTF8(source),
-                   wxString::FromUTF8(destination));
+        QX_LOG_ERROR("Copia di '%s' su '%s' non riuscita", wxString::FromUTF8(source),
+                     wxString::FromUTF8(destination));
     }
     return ok;
 }

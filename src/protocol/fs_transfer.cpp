@@ -1,7 +1,6 @@
 // Block transfers through the page: uploads read a block afresh from the
 // local file each time; downloads write into "<target>.part", which becomes
 // the target only once all of it is on disk.
-#include <wx/log.h>
 
 #include <errno.h>
 #include <fcntl.h>
@@ -10,6 +9,7 @@
 
 #include <cstdio>
 
+#include "logging/relay.h"
 #include "protocol/exec.h"
 #include "protocol/filesystem.h"
 #include "protocol/fs-private.h"
@@ -60,12 +60,12 @@ bool Complete(wtcFileInfo* info, Worker* worker) {
     info->fd = -1;
     const bool flushed = ::fsync(fd) == 0;
     if (::close(fd) != 0 || !flushed) {
-        wxLogError("Scrittura del file '%s' non riuscita", wxString::FromUTF8(info->path));
+        QX_LOG_ERROR("Scrittura del file '%s' non riuscita", wxString::FromUTF8(info->path));
         return false;
     }
     const std::string target = info->path.substr(0, info->path.size() - kPartSuffixLength);
     if (!_fsReplaceable(target) || std::rename(info->path.c_str(), target.c_str()) != 0) {
-        wxLogError("Impossibile rinominare '%s'", wxString::FromUTF8(info->path));
+        QX_LOG_ERROR("Impossibile rinominare '%s'", wxString::FromUTF8(info->path));
         return false;
     }
     info->path.clear();
@@ -142,7 +142,7 @@ std::unique_ptr<wtcFileInfo> fsDownloadFile(const char* path, unsigned int size,
     download->path = std::string(path) + kPartSuffix;
     download->fd = CreatePartFile(download->path);
     if (download->fd < 0) {
-        wxLogError("Impossibile creare il file '%s'", wxString::FromUTF8(download->path));
+        QX_LOG_ERROR("Impossibile creare il file '%s'", wxString::FromUTF8(download->path));
         return nullptr;
     }
     download->size = size;
@@ -157,7 +157,7 @@ int fsDownloadBlock(wtcFileInfo* info, const void* data, unsigned short length, 
     }
     if (!_fsWriteAll(info->fd, static_cast<const char*>(data), length)) {
         // A full disk: the part file stays as it is and can only be discarded.
-        wxLogError("Scrittura del file '%s' non riuscita", wxString::FromUTF8(info->path));
+        QX_LOG_ERROR("Scrittura del file '%s' non riuscita", wxString::FromUTF8(info->path));
         ::close(info->fd);
         info->fd = -1;
         return -1;

@@ -1,7 +1,6 @@
 // Transfers the agent makes itself, as instruction files tell: a web copy
 // downloads a URL to a local file, a web post uploads a local file and has
 // the page's server confirm it. And the end-of-copy notice.
-#include <wx/log.h>
 #include <wx/strconv.h>
 
 #include <fcntl.h>
@@ -16,6 +15,7 @@
 
 #include "http/client.h"
 #include "json/json.h"
+#include "logging/relay.h"
 #include "protocol/exec.h"
 #include "protocol/filesystem.h"
 #include "protocol/fs-private.h"
@@ -117,7 +117,7 @@ bool CopyDownloaded(const std::vector<wxString>& lines, Worker* worker) {
     const std::string destination = InstructionPath(Line(lines, 2));
     if (url.empty() || !Line(lines, 1).Trim().Trim(false).ToULongLong(&expected) || expected == 0 ||
         expected > 0xFFFFFFFFu || destination.empty()) {
-        wxLogError("WebCopy|ERRORE istruzioni incomplete");
+        QX_LOG_ERROR("WebCopy|ERRORE istruzioni incomplete");
         return false;
     }
     std::string temporary = _fsTempDir() + "/WBCXXXXXX";
@@ -141,13 +141,13 @@ bool CopyDownloaded(const std::vector<wxString>& lines, Worker* worker) {
             std::filesystem::create_directories(folder, ignored);
         }
         copied = _fsReplaceWithCopy(temporary, destination);
-        wxLogDebug("WebCopy|Copia del file eseguita: %s, bResult: %d",
-                   wxString::FromUTF8(destination), copied ? 1 : 0);
+        QX_LOG_DEBUG("WebCopy|Copia del file eseguita: %s, bResult: %d",
+                     wxString::FromUTF8(destination), copied ? 1 : 0);
         if (copied) {
             fsNotifyEndCopy(destination, worker);
         }
     } else {
-        wxLogError("WebCopy|ERRORE File scaricato non completo, attesi %llu bytes", expected);
+        QX_LOG_ERROR("WebCopy|ERRORE File scaricato non completo, attesi %llu bytes", expected);
     }
     ::unlink(temporary.c_str());
     return copied;
@@ -161,7 +161,7 @@ bool PostAndConfirm(const std::vector<wxString>& lines, Worker* worker) {
     struct stat info;
     if (uploadUrl.empty() || pageUrl.empty() || ::stat(localPath.c_str(), &info) != 0 ||
         !S_ISREG(info.st_mode) || !HeaderSafe(token) || !HeaderSafe(sessionId)) {
-        wxLogError("WebPost|ERRORE istruzioni incomplete o file mancante");
+        QX_LOG_ERROR("WebPost|ERRORE istruzioni incomplete o file mancante");
         return false;
     }
     wtc::ProgressFrames progress(worker);
@@ -169,14 +169,14 @@ bool PostAndConfirm(const std::vector<wxString>& lines, Worker* worker) {
     wxString response;
     if (!http::client::Post(Utf8(uploadUrl).c_str(), tokenLine.c_str(), localPath.c_str(),
                             wtc::TransferOptions(&progress), response)) {
-        wxLogError("WebPost|ERRORE invio del file non riuscito");
+        QX_LOG_ERROR("WebPost|ERRORE invio del file non riuscito");
         return false;
     }
     util::JsonValue answer;
     util::JsonReader::Parse(response, answer, false);
     const util::JsonValue& files = answer["response"]["files"];
     if (!files.IsArray() || files.Size() != 1 || !files.Item(0)["uuid"].IsString()) {
-        wxLogError("WebPost|ERRORE risposta del server non valida");
+        QX_LOG_ERROR("WebPost|ERRORE risposta del server non valida");
         return false;
     }
     const std::string confirmUrl = Utf8(pageUrl) +
@@ -196,8 +196,8 @@ bool PostAndConfirm(const std::vector<wxString>& lines, Worker* worker) {
         wxString::FromUTF8(static_cast<const char*>(body.GetData()), body.GetDataLen()), result,
         false);
     if (!result["response"].IsBool() || !result["response"].AsBool()) {
-        wxLogError("WebPost|Il server ha restituito un errore: '%s'",
-                   result["msgerr"].IsString() ? result["msgerr"].AsString() : wxString());
+        QX_LOG_ERROR("WebPost|Il server ha restituito un errore: '%s'",
+                     result["msgerr"].IsString() ? result["msgerr"].AsString() : wxString());
         return false;
     }
     return true;
@@ -206,30 +206,30 @@ bool PostAndConfirm(const std::vector<wxString>& lines, Worker* worker) {
 }  // namespace
 
 int fsWebCopy(const char* infoPath, Worker* worker) {
-    wxLogDebug("WebCopy|Inizio webcopy file '%s'", wxString::FromUTF8(infoPath));
+    QX_LOG_DEBUG("WebCopy|Inizio webcopy file '%s'", wxString::FromUTF8(infoPath));
     std::vector<wxString> lines;
     bool ok = false;
     if (ReadInstructions(infoPath, &lines)) {
         ok = CopyDownloaded(lines, worker);
     } else {
-        wxLogError("WebCopy|ERRORE lettura di '%s' non riuscita", wxString::FromUTF8(infoPath));
+        QX_LOG_ERROR("WebCopy|ERRORE lettura di '%s' non riuscita", wxString::FromUTF8(infoPath));
     }
     ::unlink(infoPath);
-    wxLogDebug("WebCopy|Uscita bResult: %d", ok ? 1 : 0);
+    QX_LOG_DEBUG("WebCopy|Uscita bResult: %d", ok ? 1 : 0);
     return ok ? 1 : -1;
 }
 
 int fsWebPost(const char* infoPath, Worker* worker) {
-    wxLogDebug("WebPost|Inizio webpost strFileName: '%s'", wxString::FromUTF8(infoPath));
+    QX_LOG_DEBUG("WebPost|Inizio webpost strFileName: '%s'", wxString::FromUTF8(infoPath));
     std::vector<wxString> lines;
     bool ok = false;
     if (ReadInstructions(infoPath, &lines)) {
         ok = PostAndConfirm(lines, worker);
     } else {
-        wxLogError("WebPost|ERRORE lettura di '%s' non riuscita", wxString::FromUTF8(infoPath));
+        QX_LOG_ERROR("WebPost|ERRORE lettura di '%s' non riuscita", wxString::FromUTF8(infoPath));
     }
     ::unlink(infoPath);
-    wxLogDebug("WebPost|Uscita bResult: %d", ok ? 1 : 0);
+    QX_LOG_DEBUG("WebPost|Uscita bResult: %d", ok ? 1 : 0);
     return ok ? 1 : -1;
 }
 

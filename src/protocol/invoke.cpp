@@ -14,6 +14,7 @@
 
 #include "http/client.h"
 #include "json/json.h"
+#include "logging/relay.h"
 #include "nix/nix-os.h"
 #include "print/pdf_print.h"
 #include "protocol/answer_block.h"
@@ -264,7 +265,7 @@ const char* wtcInvokeHandler(Worker* worker, util::BufferReader& reader, unsigne
         return answer_block::Text(kNoAction, length);
     }
     const wxString action = request["action"].AsString();
-    wxLogDebug("INVOKE: '%s'", action);
+    QX_LOG_DEBUG("INVOKE: '%s'", action);
     if (action.IsSameAs("getHostName", false)) {
         return HostName(length);
     }

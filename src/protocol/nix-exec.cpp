@@ -1,11 +1,11 @@
 #include "protocol/exec.h"
 
-#include <wx/log.h>
 #include <wx/string.h>
 
 #include <cstdlib>
 #include <vector>
 
+#include "logging/relay.h"
 #include "nix/nix-os.h"
 #include "protocol/protocol-private.h"
 #include "protocol/tarvo.h"
@@ -16,7 +16,7 @@ namespace {
 // Runs the final shell line; the session identifier goes into the child's
 // environment only, so sessions starting programs at once each give their own.
 int RunForSession(const std::string& shellLine, Worker* worker) {
-    wxLogDebug("EXEC|%s", wxString::FromUTF8(shellLine.c_str()));
+    QX_LOG_DEBUG("EXEC|%s", wxString::FromUTF8(shellLine.c_str()));
     std::vector<nix::EnvOverride> overrides;
     if (worker != nullptr) {
         overrides.push_back({"ZNR_PID", std::string(worker->GetZNRPid().utf8_str())});
@@ -65,6 +65,6 @@ int tarvoNotifyEndCopy(const char* path, Worker* worker) {
     if (worker != nullptr) {
         launch.environment.push_back({"ZNR_PID", std::string(worker->GetZNRPid().utf8_str())});
     }
-    wxLogDebug("EXEC|%s -cmd endcopy", wxString::FromUTF8(launch.argv[0].c_str()));
+    QX_LOG_DEBUG("EXEC|%s -cmd endcopy", wxString::FromUTF8(launch.argv[0].c_str()));
     return nix::nixRun(launch);
 }

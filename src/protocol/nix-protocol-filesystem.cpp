@@ -1,6 +1,5 @@
 // Family 2, the file system: reads each command's fields and answers; the
 // work itself is done by the fs functions.
-#include <wx/log.h>
 #include <wx/stdpaths.h>
 
 #include <errno.h>
@@ -14,6 +13,7 @@
 
 #include "http/client.h"
 #include "json/json.h"
+#include "logging/relay.h"
 #include "protocol/answer_block.h"
 #include "protocol/filesystem.h"
 #include "protocol/fs-private.h"
@@ -409,7 +409,7 @@ const char* wtcFileSystemHandler(Worker* worker, util::BufferReader& reader, uns
     if (!reader.GetInteger(&command)) {
         return nullptr;
     }
-    wxLogDebug("FS|%hu", command);
+    QX_LOG_DEBUG("FS|%hu", command);
     switch (command) {
         case kCopy:
             return Copy(worker, reader, length);

@@ -1,8 +1,8 @@
 // The print family's layout and drawing commands. This build draws nothing:
 // each answers with the fixed result of the printer's call, so that the same
 // page code runs against every build.
-#include <wx/log.h>
 
+#include "logging/relay.h"
 #include "print/printer.h"
 #include "protocol/print-private.h"
 #include "util/buffer.h"
@@ -43,8 +43,8 @@ const char* SetMargins(const Call& call) {
         return call.Bool(false);
     }
     const unsigned current = call.LogCurrentJob();
-    wxLogDebug("\tparametri - top:%d, bottom:%d, left:%d, right:%d, unitType:%hu", top, bottom,
-               left, right, unitType);
+    QX_LOG_DEBUG("\tparametri - top:%d, bottom:%d, left:%d, right:%d, unitType:%hu", top, bottom,
+                 left, right, unitType);
     const int done = call.Printer().SetMargins(current, unitType, left, top, right, bottom);
     call.KeepSpoolError(current);
     return call.Bool(done != 0);
@@ -72,8 +72,8 @@ const char* GraphDraw(const Call& call) {
         return call.RetCode(false);
     }
     const unsigned current = call.LogCurrentJob();
-    wxLogDebug("\tparametri - type:%hu, startX:%u, startY:%u, endX:%u, endY:%u, unitType:%hu", type,
-               startX, startY, endX, endY, unitType);
+    QX_LOG_DEBUG("\tparametri - type:%hu, startX:%u, startY:%u, endX:%u, endY:%u, unitType:%hu",
+                 type, startX, startY, endX, endY, unitType);
     print::Job* job = CurrentSlotJob(call, current);
     if (job == nullptr) {
         return call.RetCode(false);
@@ -90,7 +90,7 @@ const char* GraphBrush(const Call& call) {
         return call.RetCode(false);
     }
     const unsigned current = call.LogCurrentJob();
-    wxLogDebug("\tparametri - stile:%hu, colore:%u", style, color);
+    QX_LOG_DEBUG("\tparametri - stile:%hu, colore:%u", style, color);
     const int done = call.Printer().CreateBrush(current, style, color);
     call.KeepSpoolError(current);
     return call.RetCode(done != 0);
@@ -103,7 +103,7 @@ const char* GraphPen(const Call& call) {
         !call.reader.GetInteger(&color)) {
         return call.RetCode(false);
     }
-    wxLogDebug("\tparametri - stile:%hu, spessore:%hu, colore:%u", style, width, color);
+    QX_LOG_DEBUG("\tparametri - stile:%hu, spessore:%hu, colore:%u", style, width, color);
     const unsigned current = call.Printer().GetCurrentJob();
     const int done = call.Printer().CreatePen(current, style, width, color);
     call.KeepSpoolError(current);
@@ -119,8 +119,8 @@ const char* MoveToPos(const Call& call) {
         return call.RetCode(false);
     }
     const unsigned current = call.LogCurrentJob();
-    wxLogDebug("\tparametri - startX:%u, startY:%u, unitType:%hu, shape:%hu", startX, startY,
-               unitType, shape);
+    QX_LOG_DEBUG("\tparametri - startX:%u, startY:%u, unitType:%hu, shape:%hu", startX, startY,
+                 unitType, shape);
     print::Job* job = CurrentSlotJob(call, current);
     if (job == nullptr) {
         return call.RetCode(false);
@@ -136,7 +136,7 @@ const char* SetTextColor(const Call& call) {
         return call.RetCode(false);
     }
     const unsigned current = call.LogCurrentJob();
-    wxLogDebug("\tparametri - rgb:%u", rgb);
+    QX_LOG_DEBUG("\tparametri - rgb:%u", rgb);
     print::Job* job = CurrentSlotJob(call, current);
     if (job == nullptr) {
         return call.RetCode(false);
@@ -156,8 +156,8 @@ const char* SetFont(const Call& call) {
         return call.Bool(false);
     }
     const unsigned current = call.LogCurrentJob();
-    wxLogDebug("\tparametri - fontName:'%s', fontSize:%u, bold:%hhu, italic:%hhu", fontName,
-               fontSize, bold, italic);
+    QX_LOG_DEBUG("\tparametri - fontName:'%s', fontSize:%u, bold:%hhu, italic:%hhu", fontName,
+                 fontSize, bold, italic);
     const int done = call.Printer().SetFont(current, Utf8(fontName), fontSize, bold, italic);
     call.KeepSpoolError(current);
     return call.Bool(done != 0);
@@ -169,7 +169,7 @@ const char* SetStdFont(const Call& call) {
         return call.Bool(false);
     }
     const unsigned current = call.LogCurrentJob();
-    wxLogDebug("\tparametri - stdFont:%hhu", stdFont);
+    QX_LOG_DEBUG("\tparametri - stdFont:%hhu", stdFont);
     const int done = call.Printer().SetStdFont(current, stdFont);
     call.KeepSpoolError(current);
     return call.Bool(done != 0);
@@ -181,7 +181,7 @@ const char* SetPageLines(const Call& call) {
         return call.RetCode(false);
     }
     const unsigned current = call.LogCurrentJob();
-    wxLogDebug("\tparametri - linee:%u", lines);
+    QX_LOG_DEBUG("\tparametri - linee:%u", lines);
     const int done = call.Printer().SetLinesPerPage(current, lines);
     call.KeepSpoolError(current);
     return call.RetCode(done != 0);
@@ -200,7 +200,7 @@ const char* SetColumns(const Call& call) {
         return call.RetCode(false);
     }
     const unsigned current = call.LogCurrentJob();
-    wxLogDebug(
+    QX_LOG_DEBUG(
         "\tparametri - column:%u, start:%u, indent:%u, separation:%u, fontName:'%s', "
         "fontSize:%u, bold:%s, italic:%s, units:%hhu, alignment:%hhu, transp:%s",
         column, start, indent, separation, fontName, fontSize, bold ? "true" : "false",
@@ -218,7 +218,7 @@ const char* SetDataColumns(const Call& call) {
         return call.Bool(false);
     }
     const unsigned current = call.LogCurrentJob();
-    wxLogDebug("\tparametri - columns:%u", position);
+    QX_LOG_DEBUG("\tparametri - columns:%u", position);
     const int done = call.Printer().SetDataColumn(current, position);
     call.KeepSpoolError(current);
     return call.Bool(done != 0);

@@ -1,12 +1,12 @@
 // The print family's commands about the print system itself: printer
 // descriptions, media, status, and PDF documents handed to it.
 #include <unistd.h>
-#include <wx/log.h>
 
 #include <cstdio>
 #include <filesystem>
 
 #include "json/json.h"
+#include "logging/relay.h"
 #include "print/pdf_print.h"
 #include "print/printer.h"
 #include "print/printer_cache.h"
@@ -39,7 +39,7 @@ struct PdfOptions {
                r.GetInteger(&fitToPage) && r.GetInteger(&duplex) &&
                r.GetString(&range, call.CodePage()) && r.GetInteger(&tray) &&
                r.GetString(&pwd, call.CodePage()));
-        wxLogDebug(
+        QX_LOG_DEBUG(
             "\tparametri - paperSize:%d, copies:%d, landscape:%d, fitToPage:%d, duplex:%d, "
             "range:'%s', tray:%d, pwd:'%s'",
             paperSize, copies, landscape, fitToPage, duplex, range, tray, pwd);
@@ -79,7 +79,7 @@ const char* GetMedia(const Call& call) {
     } else {
         name.clear();
     }
-    wxLogDebug("\tparametri - printerName:'%s', printerPort:'%s'", name, port);
+    QX_LOG_DEBUG("\tparametri - printerName:'%s', printerPort:'%s'", name, port);
     std::vector<int> trays, papers;
     std::vector<std::string> trayNames;
     const bool found =
@@ -111,7 +111,7 @@ const char* GetPrinterStatus(const Call& call) {
     if (!call.reader.GetString(&name, call.CodePage())) {
         return call.Bool(false);
     }
-    wxLogDebug("\tparametri - printerName:'%s'", name);
+    QX_LOG_DEBUG("\tparametri - printerName:'%s'", name);
     const unsigned long status = print::getPrinterStatus(Utf8(name).c_str());
     call.KeepLastSpoolErrNo();
     return call.Text("{\"response\": {\"printerStatus\": " + std::to_string(status) + "}}");
@@ -144,7 +144,7 @@ const char* PrintPdf(const Call& call) {
         return call.Bool(false);
     }
     const size_t size = data.GetDataLen() > 0 ? data.GetDataLen() - 1 : 0;
-    wxLogDebug(
+    QX_LOG_DEBUG(
         "\tparametri - printerName:'%s', pdfBuffer:%s", printerName,
         util::wtcBufferToString(data.GetData(), static_cast<unsigned>(std::min<size_t>(size, 64))));
     std::error_code error;
@@ -153,13 +153,13 @@ const char* PrintPdf(const Call& call) {
     if (fd < 0) {
         return call.Bool(false);
     }
-    wxLogDebug("\tfile pdf creato - fileName:'%s'", path);
+    QX_LOG_DEBUG("\tfile pdf creato - fileName:'%s'", path);
     const bool written = WriteAll(fd, static_cast<const char*>(data.GetData()), size);
     ::close(fd);
     PdfOptions options;
     options.Read(call);
     const bool printed = written && options.Print(path, printerName) == 0;
-    wxLogDebug("PDF temp file: %s", path);
+    QX_LOG_DEBUG("PDF temp file: %s", path);
     ::unlink(path.c_str());
     return call.Bool(printed);
 }
@@ -170,7 +170,7 @@ const char* PrintLocalPdf(const Call& call) {
         !call.reader.GetString(&fileName, call.CodePage())) {
         return call.Bool(false);
     }
-    wxLogDebug("\tparametri - printerName:'%s', pdfFileName:'%s'", printerName, fileName);
+    QX_LOG_DEBUG("\tparametri - printerName:'%s', pdfFileName:'%s'", printerName, fileName);
     PdfOptions options;
     options.tray = 0;
     options.Read(call);

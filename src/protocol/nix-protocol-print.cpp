@@ -2,8 +2,7 @@
 // closing jobs, choosing the destination and the job bookkeeping.
 #include "protocol/nix-protocol-print.h"
 
-#include <wx/log.h>
-
+#include "logging/relay.h"
 #include "print/printer.h"
 #include "print/printer_cache.h"
 #include "protocol/answer_block.h"
@@ -23,7 +22,7 @@ int Call::CodePage() const {
 
 unsigned Call::LogCurrentJob() const {
     const unsigned current = Printer().GetCurrentJob();
-    wxLogDebug("\tjob di stampa corrente %hu", static_cast<unsigned short>(current));
+    QX_LOG_DEBUG("\tjob di stampa corrente %hu", static_cast<unsigned short>(current));
     return current;
 }
 
@@ -79,18 +78,18 @@ const char* Open(const Call& call) {
     if (!call.reader.GetBool(&raw)) {
         return call.ErrCode(call.worker->GetLastSpoolError());
     }
-    wxLogDebug("\tparametri - raw:%s", raw ? "true" : "false");
+    QX_LOG_DEBUG("\tparametri - raw:%s", raw ? "true" : "false");
     print::Printer& printer = call.Printer();
     unsigned slot = 0;
     while (slot < print::kSlotCount && printer.Slot(slot) != nullptr) {
         ++slot;
     }
     if (slot == print::kSlotCount) {
-        wxLogDebug("\tnessuno slot libero");
+        QX_LOG_DEBUG("\tnessuno slot libero");
         call.KeepLastSpoolErrNo();
         return call.ErrCode(call.worker->GetLastSpoolError());
     }
-    wxLogDebug("\tindividuato slot - fileId:%hu", static_cast<unsigned short>(slot));
+    QX_LOG_DEBUG("\tindividuato slot - fileId:%hu", static_cast<unsigned short>(slot));
     std::unique_ptr<print::Job> job =
         raw || printer.GetCurrentJob() != 0 || !printer.HasPendingJob()
             ? printer.OpenPrinter_(raw, true)
@@ -110,13 +109,13 @@ const char* Close(const Call& call) {
     if (!call.reader.GetInteger(&fileId) || !call.reader.GetInteger(&type)) {
         return call.Bool(false);
     }
-    wxLogDebug("\tparametri - fileId:%hu, type:%hhu", fileId, type);
+    QX_LOG_DEBUG("\tparametri - fileId:%hu, type:%hhu", fileId, type);
     const int slot = OpenSlot(call, fileId);
     if (slot < 0) {
-        wxLogDebug("\tslot non valido");
+        QX_LOG_DEBUG("\tslot non valido");
         return call.Bool(false);
     }
-    wxLogDebug("\tindividuato slot - fileId:%hu", static_cast<unsigned short>(slot));
+    QX_LOG_DEBUG("\tindividuato slot - fileId:%hu", static_cast<unsigned short>(slot));
     print::Printer& printer = call.Printer();
     std::unique_ptr<print::Job> job = printer.TakeSlot(static_cast<unsigned>(slot));
     // A job the print system refused is reported: the page must be able to
@@ -138,13 +137,13 @@ const char* Write(const Call& call) {
         !call.reader.GetBuffer(&text)) {
         return call.Bool(false);
     }
-    wxLogDebug("\tparametri - fileId:%hu, lineFeed:%hd", fileId, lineFeed);
+    QX_LOG_DEBUG("\tparametri - fileId:%hu, lineFeed:%hd", fileId, lineFeed);
     const int slot = OpenSlot(call, fileId);
     if (slot < 0 || text.GetDataLen() == 0) {
-        wxLogDebug("\tslot non valido");
+        QX_LOG_DEBUG("\tslot non valido");
         return call.Bool(false);
     }
-    wxLogDebug("\tindividuato slot - fileId:%hu", static_cast<unsigned short>(slot));
+    QX_LOG_DEBUG("\tindividuato slot - fileId:%hu", static_cast<unsigned short>(slot));
     // The sender's terminating zero is not part of the line.
     const int done = call.Printer()
                          .Slot(static_cast<unsigned>(slot))
@@ -165,7 +164,7 @@ const char* SetPrinter(const Call& call) {
         !r.GetInteger(&color) || !r.GetLargeString(&title, call.CodePage())) {
         return call.Bool(false);
     }
-    wxLogDebug(
+    QX_LOG_DEBUG(
         "\tparametri - printername:'%s', copies:%hd, orientation:%hd, printQuality:%hd, "
         "duplex:%hd, collate:%hd, paperSize:%hd, source:%hd, color:%hd, title:'%s'",
         name, copies, orientation, quality, duplex, collate, paperSize, source, color, title);
@@ -185,7 +184,7 @@ const char* WinSetup(const Call& call) {
     if (!call.reader.GetInteger(&flag)) {
         return call.Bool(false);
     }
-    wxLogDebug("\tparametri - flag:%hhu", flag);
+    QX_LOG_DEBUG("\tparametri - flag:%hhu", flag);
     const int done = call.Printer().SelectPrinter(flag);
     call.KeepSpoolError(call.Printer().GetCurrentJob());
     return call.Bool(done != 0);
@@ -196,7 +195,7 @@ const char* SetJob(const Call& call) {
     if (!call.reader.GetInteger(&jobId)) {
         return call.Bool(false);
     }
-    wxLogDebug("\tparametri - jobId:%u", jobId);
+    QX_LOG_DEBUG("\tparametri - jobId:%u", jobId);
     print::Job* current = CurrentSlotJob(call);
     const unsigned result =
         jobId == 0 && current != nullptr ? current->GetId() : call.Printer().SetJob_(jobId);
@@ -218,13 +217,13 @@ const char* GetCurrJobStatus(const Call& call) {
     if (!call.reader.GetInteger(&fileId)) {
         return call.Bool(false);
     }
-    wxLogDebug("\tparametri - fileId:%hu", fileId);
+    QX_LOG_DEBUG("\tparametri - fileId:%hu", fileId);
     const int slot = OpenSlot(call, fileId);
     if (slot < 0) {
-        wxLogDebug("\tslot non trovato");
+        QX_LOG_DEBUG("\tslot non trovato");
         return call.Bool(false);
     }
-    wxLogDebug("\tindividuato slot - fileId:%hu", static_cast<unsigned short>(slot));
+    QX_LOG_DEBUG("\tindividuato slot - fileId:%hu", static_cast<unsigned short>(slot));
     int status = 0;
     unsigned position = 0, total = 0, printed = 0;
     const bool found = call.Printer()
@@ -247,7 +246,7 @@ const char* SetJobStatus(const Call& call) {
         !call.reader.GetInteger(&status)) {
         return call.Bool(false);
     }
-    wxLogDebug("\tparametri - printerName:'%s', jobId:%u, status:%u", name, jobId, status);
+    QX_LOG_DEBUG("\tparametri - printerName:'%s', jobId:%u, status:%u", name, jobId, status);
     if (jobId == 0) {
         if (print::Job* current = CurrentSlotJob(call)) {
             jobId = current->GetId();
@@ -270,13 +269,13 @@ const char* AdvPrinter(const Call& call) {
     if (!call.reader.GetInteger(&fileId) || !call.reader.GetInteger(&lineFeed)) {
         return call.Bool(false);
     }
-    wxLogDebug("\tparametri - fileId:%hu, lineFeed:%hd", fileId, lineFeed);
+    QX_LOG_DEBUG("\tparametri - fileId:%hu, lineFeed:%hd", fileId, lineFeed);
     const int slot = OpenSlot(call, fileId);
     if (slot < 0) {
-        wxLogDebug("\tslot non valido");
+        QX_LOG_DEBUG("\tslot non valido");
         return call.Bool(false);
     }
-    wxLogDebug("\tindividuato slot - fileId:%hu", static_cast<unsigned short>(slot));
+    QX_LOG_DEBUG("\tindividuato slot - fileId:%hu", static_cast<unsigned short>(slot));
     const int done = call.Printer().Slot(static_cast<unsigned>(slot))->AdvancePrint(lineFeed);
     call.KeepSpoolError(fileId);
     return call.Bool(done >= 1);
@@ -287,7 +286,7 @@ const char* ResetPrinter(const Call& call) {
     if (!call.reader.GetBool(&keep)) {
         keep = false;
     }
-    wxLogDebug("\tparametri - keep_open_job:%s", keep ? "true" : "false");
+    QX_LOG_DEBUG("\tparametri - keep_open_job:%s", keep ? "true" : "false");
     call.Printer().ResetPrinterInfo(keep);
     return call.Bool(true);
 }
@@ -348,7 +347,7 @@ const char* wtcPrintHandler(Worker* worker, util::BufferReader& reader, unsigned
     for (const print_family::SubCommand& command : print_family::kSubCommands) {
         if (command.number == number) {
             const print_family::Call call{worker, reader, length, worker->GetId()};
-            wxLogDebug("PRINT|%s[%hu]", command.name, call.id);
+            QX_LOG_DEBUG("PRINT|%s[%hu]", command.name, call.id);
             return command.run(call);
         }
     }

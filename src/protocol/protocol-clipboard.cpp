@@ -1,8 +1,7 @@
 #include "protocol/protocol-clipboard.h"
 
-#include <wx/log.h>
-
 #include "json/json.h"
+#include "logging/relay.h"
 #include "protocol/answer_block.h"
 #include "protocol/clipboard_read_answer.h"
 #include "wtc/desk.h"
@@ -45,7 +44,7 @@ const char* wtcClipboardHandler(Worker* worker, util::BufferReader& reader, unsi
     if (!reader.GetInteger(&command)) {
         return nullptr;
     }
-    wxLogDebug("CLIPBOARD|%hu", command);
+    QX_LOG_DEBUG("CLIPBOARD|%hu", command);
     switch (command) {
         case wtc::kClipboardRead:
             return GetText(worker, length);

@@ -1,8 +1,8 @@
 #include "protocol/protocol-info.h"
 
 #include <wx/buffer.h>
-#include <wx/log.h>
 
+#include "logging/relay.h"
 #include "protocol/answer_block.h"
 #include "util/text_encoding.h"
 #include "wtc/session.h"
@@ -19,7 +19,7 @@ const char* SetEncoding(Worker* worker, util::BufferReader& reader, unsigned int
         return answer_block::Response(false, length);
     }
     worker->SetCodePage(name.IsSameAs("utf8", false) ? util::kCodePageUtf8 : 0);
-    wxLogDebug("INFO|ENCODING: '%s' -> %d", name, worker->GetCodePage());
+    QX_LOG_DEBUG("INFO|ENCODING: '%s' -> %d", name, worker->GetCodePage());
     return answer_block::Response(true, length);
 }
 

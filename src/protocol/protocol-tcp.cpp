@@ -1,7 +1,5 @@
 #include "protocol/protocol-tcp.h"
 
-#include <wx/log.h>
-
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -12,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "logging/relay.h"
 #include "portability/socket_ops.h"
 #include "protocol/answer_block.h"
 #include "wtc/worker.h"
@@ -61,7 +60,7 @@ int RemainingMs(Clock::time_point deadline) {
 int Attempt(const sockaddr_in& address, Clock::time_point deadline) {
     const int fd = portability::OpenStreamSocket(true);
     if (fd < 0) {
-        wxLogError("TCP|CONNECT: socket() fallita (%d)", portability::LastSocketError());
+        QX_LOG_ERROR("TCP|CONNECT: socket() fallita (%d)", portability::LastSocketError());
         return -1;
     }
     if (!portability::ConnectWithin(fd, address, RemainingMs(deadline))) {
@@ -103,8 +102,8 @@ bool tcpConnect(const char* host, unsigned short port, unsigned int timeout, uns
             if (fd >= 0) {
                 auto socket = std::make_shared<OpenSocket>(fd);
                 if (!socket->OpenWake()) {
-                    wxLogError("TCP|CONNECT: segnale di risveglio non creato (%d)",
-                               portability::LastSocketError());
+                    QX_LOG_ERROR("TCP|CONNECT: segnale di risveglio non creato (%d)",
+                                 portability::LastSocketError());
                     return false;
                 }
                 std::lock_guard<std::mutex> guard(sSocketsMutex);
@@ -134,7 +133,7 @@ bool tcpSend(unsigned int handle, unsigned char* data, unsigned int length, int 
     const long sent =
         portability::SendSome(socket->Fd(), reinterpret_cast<const char*>(data), length);
     if (sent < 0) {
-        wxLogError("TCP|SEND: send() fallita (%d)", portability::LastSocketError());
+        QX_LOG_ERROR("TCP|SEND: send() fallita (%d)", portability::LastSocketError());
         return false;
     }
     return static_cast<unsigned long>(sent) == length;
@@ -160,7 +159,7 @@ bool tcpRecv(unsigned int handle, char** buffer, unsigned int length, int timeou
                     : portability::WaitToReceive(socket->Fd(), socket->Wake(),
                                                  timeout == 0 ? -1 : Milliseconds(timeout));
     if (wait == portability::ReceiveWait::Failed) {
-        wxLogError("TCP|RECV: attesa fallita (%d)", portability::LastSocketError());
+        QX_LOG_ERROR("TCP|RECV: attesa fallita (%d)", portability::LastSocketError());
     }
     if (wait != portability::ReceiveWait::Ready) {
         return false;  // timed out, closed meanwhile or failed
@@ -171,7 +170,7 @@ bool tcpRecv(unsigned int handle, char** buffer, unsigned int length, int timeou
     }
     const long count = portability::ReceiveSome(socket->Fd(), block, length);
     if (count < 0) {
-        wxLogError("TCP|RECV: recv() fallita (%d)", portability::LastSocketError());
+        QX_LOG_ERROR("TCP|RECV: recv() fallita (%d)", portability::LastSocketError());
         std::free(block);
         return false;
     }

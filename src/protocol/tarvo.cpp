@@ -1,10 +1,9 @@
 #include "protocol/tarvo.h"
 
-#include <wx/log.h>
-
 #include <cstdlib>
 #include <filesystem>
 
+#include "logging/relay.h"
 #include "util/protocol_words.h"
 #include "wtc/session.h"
 
@@ -39,8 +38,8 @@ bool tarvoCheckInstall(const http::Connection* connection) {
         expected = session->GetClientProgram().expectedVersion;
     }
     if (installed == 0 || installed < expected) {
-        wxLogError("TARVO non presente o non aggiornato (installato %ld, richiesto %d)", installed,
-                   expected);
+        QX_LOG_ERROR("TARVO non presente o non aggiornato (installato %ld, richiesto %d)",
+                     installed, expected);
         return false;
     }
     return true;

@@ -4,9 +4,9 @@
 // winsock2.h brings windows.h, after itself as the worker's socket headers
 // need it.
 #include <winsock2.h>
-#include <wx/log.h>
 #include <wx/string.h>
 
+#include "logging/relay.h"
 #include "protocol/exec.h"
 #include "win/win-os.h"
 #include "wtc/worker.h"
@@ -43,7 +43,7 @@ int Run(const wxString& line, const win::Execution& execution) {
     int exitCode = 0;
     unsigned long error = 0;
     if (!win::winExecute(line, execution, &exitCode, &error)) {
-        wxLogError("EXEC: avvio di '%s' non riuscito: %s", line, win::winErrorText(error));
+        QX_LOG_ERROR("EXEC: avvio di '%s' non riuscito: %s", line, win::winErrorText(error));
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
                    ? -4
                    : static_cast<int>(error);
@@ -59,7 +59,7 @@ int wtcExecute(const char* commandLine, int flags, Worker* worker) {
     }
     wxString line = wxString::FromUTF8(commandLine);
     line.Trim(true).Trim(false);
-    wxLogDebug("EXEC|%s", line);
+    QX_LOG_DEBUG("EXEC|%s", line);
     win::Execution execution;
     execution.show = ShowCode(flags);
     execution.wait = (flags & kExecNoWait) == 0;

@@ -4,12 +4,11 @@
 // other agent of the machine out of the file meanwhile.
 #include "service/instance.h"
 
-#include <wx/log.h>
-
 #include <algorithm>
 #include <cstring>
 #include <functional>
 
+#include "logging/relay.h"
 #include "service/mutex.h"
 #include "service/ports.h"
 #include "service/service-private.h"
@@ -37,7 +36,7 @@ wxString NoLockText(Milliseconds lockWait) {
 
 // Logs that `what` failed for want of the lock.
 void LogNoLock(const char* what, Milliseconds lockWait) {
-    wxLogError("%s: %s", what, NoLockText(lockWait));
+    QX_LOG_ERROR("%s: %s", what, NoLockText(lockWait));
 }
 
 // Reads the file into a fresh map, holding the lock only for the read.
@@ -75,7 +74,7 @@ bool Rewrite(const InstanceMap& dead, const std::function<void(InstanceMap&)>& c
     }
     InstanceMap current;
     if (!_wtcReadInstanceFile(current)) {
-        wxLogError("%s: file delle istanze non leggibile", what);
+        QX_LOG_ERROR("%s: file delle istanze non leggibile", what);
         return false;
     }
     InstanceMap updated = current;
@@ -90,7 +89,7 @@ bool Rewrite(const InstanceMap& dead, const std::function<void(InstanceMap&)>& c
         return true;
     }
     if (!_wtcWriteInstanceFile(updated)) {
-        wxLogError("%s: file delle istanze non scritto", what);
+        QX_LOG_ERROR("%s: file delle istanze non scritto", what);
         return false;
     }
     return true;
@@ -107,7 +106,7 @@ bool ReadForUpdate(InstanceMap& instances, Milliseconds lockWait, const char* wh
         case InstanceLoad::Unreadable:
             break;
     }
-    wxLogError("%s: file delle istanze non leggibile", what);
+    QX_LOG_ERROR("%s: file delle istanze non leggibile", what);
     return false;
 }
 
@@ -128,7 +127,7 @@ InstanceLoad wtcLoadInstances(InstanceMap& instances, Milliseconds lockWait) {
     InstanceMap loaded;
     const InstanceLoad result = ReadLocked(loaded, lockWait);
     if (result == InstanceLoad::LockUnavailable) {
-        wxLogWarning("Elenco delle istanze non letto: %s", NoLockText(lockWait));
+        QX_LOG_WARNING("Elenco delle istanze non letto: %s", NoLockText(lockWait));
     }
     if (result == InstanceLoad::Loaded) {
         for (const auto& [port, record] : loaded) {

@@ -1,13 +1,13 @@
 // Requests from one agent to another over 127.0.0.1: the liveness check and
 // the stop and restart requests.
 #include <curl/curl.h>
-#include <wx/log.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "logging/relay.h"
 #include "service/instance.h"
 #include "util/protocol_words.h"
 
@@ -42,7 +42,7 @@ CURLcode LoopbackGet(unsigned port, const char* path, curl_slist* headers, curl_
                      void* user) {
     CURL* curl = curl_easy_init();
     if (curl == nullptr) {
-        wxLogError("Errore nella creazione della richiesta locale");
+        QX_LOG_ERROR("Errore nella creazione della richiesta locale");
         return CURLE_FAILED_INIT;
     }
     char url[64];
@@ -78,8 +78,8 @@ bool wtcTestInstance(const INSTANCE* instance) {
     Answer answer;
     const CURLcode rc = LoopbackGet(instance->sslport, wtc::kPingPath, nullptr, Collect, &answer);
     if (rc != CURLE_OK) {
-        wxLogDebug("wtcTestInstance, porta %u: %s", static_cast<unsigned>(instance->sslport),
-                   curl_easy_strerror(rc));
+        QX_LOG_DEBUG("wtcTestInstance, porta %u: %s", static_cast<unsigned>(instance->sslport),
+                     curl_easy_strerror(rc));
         return false;
     }
     static const char kPong[5] = {'p', 'o', 'n', 'g', '\0'};
@@ -96,19 +96,19 @@ bool wtcRestartAll(std::map<int, int>& ports, bool stop) {
     bool allAccepted = true;
     for (const auto& [key, port] : ports) {
         if (port <= 0 || port > 0xFFFF) {
-            wxLogDebug("wtcRestartAll, porta non valida: %d", port);
+            QX_LOG_DEBUG("wtcRestartAll, porta non valida: %d", port);
             continue;
         }
         Answer answer;
         const CURLcode rc =
             LoopbackGet(static_cast<unsigned>(port), path, headers, Collect, &answer);
-        wxLogDebug("wtcRestartAll, porta %d: %s", port, curl_easy_strerror(rc));
+        QX_LOG_DEBUG("wtcRestartAll, porta %d: %s", port, curl_easy_strerror(rc));
         // A port where nothing listens holds no agent; one that was reached
         // must have accepted the request.
         const bool accepted =
             rc == CURLE_OK && answer.length == 2 && std::memcmp(answer.head, "ok", 2) == 0;
         if (rc != CURLE_COULDNT_CONNECT && !accepted) {
-            wxLogError("La richiesta all'agente sulla porta %d non e' stata accettata", port);
+            QX_LOG_ERROR("La richiesta all'agente sulla porta %d non e' stata accettata", port);
             allAccepted = false;
         }
     }

@@ -3,11 +3,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <wx/log.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "logging/relay.h"
 #include "service/service-private.h"
 
 namespace {
@@ -21,12 +21,12 @@ int OpenInstanceFile(int flags) {
     const int fd =
         ::open(path.c_str(), flags | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
     if (fd < 0) {
-        wxLogError("Errore %d durante l'apertura del file delle istanze", errno);
+        QX_LOG_ERROR("Errore %d durante l'apertura del file delle istanze", errno);
         return -1;
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        wxLogError("Il file delle istanze non e' un file regolare");
+        QX_LOG_ERROR("Il file delle istanze non e' un file regolare");
         ::close(fd);
         return -1;
     }
@@ -58,7 +58,7 @@ std::string _wtcDefaultInstanceFolder() {
 void _wtcMakeInstanceFolder(const std::string& folder) {
     // Every agent of the machine shares the folder: whoever comes first makes it.
     if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
-        wxLogDebug("Errore %d durante la creazione della cartella delle istanze", errno);
+        QX_LOG_DEBUG("Errore %d durante la creazione della cartella delle istanze", errno);
     }
 }
 
@@ -75,7 +75,7 @@ bool _wtcReadInstanceFile(std::map<unsigned short, INSTANCE>& instances) {
             continue;
         }
         if (got < 0) {
-            wxLogError("Errore %d durante la lettura del file delle istanze", errno);
+            QX_LOG_ERROR("Errore %d durante la lettura del file delle istanze", errno);
             ::close(fd);
             return false;
         }
@@ -99,8 +99,8 @@ bool _wtcWriteInstanceFile(const std::map<unsigned short, INSTANCE>& instances) 
     const int error = errno;
     const bool closed = ::close(fd) == 0;
     if (!written || !closed) {
-        wxLogError("Errore %d durante la scrittura del file delle istanze",
-                   written ? errno : error);
+        QX_LOG_ERROR("Errore %d durante la scrittura del file delle istanze",
+                     written ? errno : error);
         return false;
     }
     return true;

@@ -4,12 +4,12 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <wx/log.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <thread>
 
+#include "logging/relay.h"
 #include "service/instance.h"
 #include "service/service-private.h"
 
@@ -44,10 +44,10 @@ int OpenLockFile(const std::string& path) {
 }  // namespace
 
 Mutex::Mutex(const std::string& name, std::chrono::milliseconds wait) : name_(name) {
-    wxLogDebug("Mutex::Mutex - ingresso, name: '%s'", name_);
+    QX_LOG_DEBUG("Mutex::Mutex - ingresso, name: '%s'", name_);
     handle_ = OpenLockFile(_wtcInstancePath(name_ + ".lock"));
     if (handle_ < 0) {
-        wxLogDebug("Mutex::Mutex - Errore %d in open", errno);
+        QX_LOG_DEBUG("Mutex::Mutex - Errore %d in open", errno);
         return;
     }
 
@@ -61,13 +61,13 @@ Mutex::Mutex(const std::string& name, std::chrono::milliseconds wait) : name_(na
             continue;
         }
         if (errno != EWOULDBLOCK) {
-            wxLogDebug("Mutex::Mutex - Errore %d in flock", errno);
+            QX_LOG_DEBUG("Mutex::Mutex - Errore %d in flock", errno);
             return;
         }
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline) {
-            wxLogDebug("Mutex::Mutex - blocco occupato oltre %ld ms",
-                       static_cast<long>(wait.count()));
+            QX_LOG_DEBUG("Mutex::Mutex - blocco occupato oltre %ld ms",
+                         static_cast<long>(wait.count()));
             return;
         }
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
@@ -75,18 +75,18 @@ Mutex::Mutex(const std::string& name, std::chrono::milliseconds wait) : name_(na
         pause = std::min(pause * 2, kLongestPause);
     }
     locked_ = true;
-    wxLogDebug("Mutex::Mutex - uscita, fd: %d", static_cast<int>(handle_));
+    QX_LOG_DEBUG("Mutex::Mutex - uscita, fd: %d", static_cast<int>(handle_));
 }
 
 Mutex::~Mutex() {
-    wxLogDebug("Mutex::~Mutex - ingresso, fd: %d", static_cast<int>(handle_));
+    QX_LOG_DEBUG("Mutex::~Mutex - ingresso, fd: %d", static_cast<int>(handle_));
     // The lock file stays: removing it would let a newcomer lock a fresh file
     // while an agent still waits on the old one.
     if (locked_ && ::flock(static_cast<int>(handle_), LOCK_UN) != 0) {
-        wxLogDebug("Mutex::~Mutex - Errore %d in flock", errno);
+        QX_LOG_DEBUG("Mutex::~Mutex - Errore %d in flock", errno);
     }
     if (handle_ >= 0 && ::close(static_cast<int>(handle_)) != 0) {
-        wxLogDebug("Mutex::~Mutex - Errore %d in close", errno);
+        QX_LOG_DEBUG("Mutex::~Mutex - Errore %d in close", errno);
     }
-    wxLogDebug("Mutex::~Mutex - uscita");
+    QX_LOG_DEBUG("Mutex::~Mutex - uscita");
 }

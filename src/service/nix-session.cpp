@@ -4,7 +4,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
-#include <wx/log.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "logging/relay.h"
 #include "nix/nix-tcp_socket.h"
 #include "service/service-private.h"
 
@@ -215,7 +215,7 @@ unsigned _findSocketProcess(const char* procRoot, const std::vector<unsigned lon
 
 unsigned getPidFromPort(unsigned short port) {
     const unsigned short hostPort = ntohs(port);
-    wxLogDebug("getPidFromPort, porta: %d", static_cast<int>(hostPort));
+    QX_LOG_DEBUG("getPidFromPort, porta: %d", static_cast<int>(hostPort));
     // Ask the kernel for the port's sockets alone; its text tables are the
     // fallback (formatted whole: milliseconds with thousands of sockets).
     std::vector<unsigned long> inodes;
@@ -227,7 +227,7 @@ unsigned getPidFromPort(unsigned short port) {
     }
     const unsigned pid = _findSocketProcess("/proc", inodes, lastOwner);
     if (pid != kNoId) {
-        wxLogDebug("\tgetPidFromPort, trovato processo: %u", pid);
+        QX_LOG_DEBUG("\tgetPidFromPort, trovato processo: %u", pid);
     }
     return pid;
 }
@@ -249,19 +249,19 @@ unsigned getPidOfConnection(const sockaddr_in& caller, const sockaddr_in& server
 }
 
 unsigned getSidFromPid(unsigned pid) {
-    wxLogDebug("getSidFromPid, pid: %u", pid);
+    QX_LOG_DEBUG("getSidFromPid, pid: %u", pid);
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%u/sessionid", pid);
     FILE* file = std::fopen(path, "re");
     if (file == nullptr) {
-        wxLogError("\tgetSidFromPid, errore fopen, errno: %d", errno);
+        QX_LOG_ERROR("\tgetSidFromPid, errore fopen, errno: %d", errno);
         return kNoId;
     }
     char line[100] = {};
     const bool read = std::fgets(line, sizeof line, file) != nullptr;
     std::fclose(file);
     const unsigned sid = read ? static_cast<unsigned>(std::strtoul(line, nullptr, 10)) : 0;
-    wxLogDebug("\tgetSidFromPid, trovata sessionid: %u", sid);
+    QX_LOG_DEBUG("\tgetSidFromPid, trovata sessionid: %u", sid);
     return sid;
 }
 

@@ -6,9 +6,9 @@
 // (kept apart so that include sorting leaves the order)
 #include <sddl.h>
 #include <shlobj.h>
-#include <wx/log.h>
 #include <wx/string.h>
 
+#include "logging/relay.h"
 #include "service/service-private.h"
 
 namespace {
@@ -26,12 +26,12 @@ HANDLE OpenInstanceFile(bool forWrite) {
                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                     forWrite ? CREATE_ALWAYS : OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        wxLogError("Errore %lu durante l'apertura del file delle istanze '%s'", GetLastError(),
-                   wxString::FromUTF8(path));
+        QX_LOG_ERROR("Errore %lu durante l'apertura del file delle istanze '%s'", GetLastError(),
+                     wxString::FromUTF8(path));
         return nullptr;
     }
     if (GetFileType(file) != FILE_TYPE_DISK) {
-        wxLogError("Il file delle istanze non e' un file regolare");
+        QX_LOG_ERROR("Il file delle istanze non e' un file regolare");
         CloseHandle(file);
         return nullptr;
     }
@@ -61,7 +61,8 @@ void _wtcMakeInstanceFolder(const std::string& folder) {
     }
     if (!CreateDirectoryW(Wide(folder).c_str(), descriptor != nullptr ? &everyone : nullptr) &&
         GetLastError() != ERROR_ALREADY_EXISTS) {
-        wxLogDebug("Errore %lu durante la creazione della cartella delle istanze", GetLastError());
+        QX_LOG_DEBUG("Errore %lu durante la creazione della cartella delle istanze",
+                     GetLastError());
     }
     if (descriptor != nullptr) {
         LocalFree(descriptor);
@@ -78,7 +79,7 @@ bool _wtcReadInstanceFile(std::map<unsigned short, INSTANCE>& instances) {
     for (;;) {
         DWORD got = 0;
         if (!ReadFile(file, chunk, sizeof chunk, &got, nullptr)) {
-            wxLogError("Errore %lu durante la lettura del file delle istanze", GetLastError());
+            QX_LOG_ERROR("Errore %lu durante la lettura del file delle istanze", GetLastError());
             CloseHandle(file);
             return false;
         }
@@ -106,7 +107,7 @@ bool _wtcWriteInstanceFile(const std::map<unsigned short, INSTANCE>& instances) 
     const DWORD error = GetLastError();
     const bool closed = CloseHandle(file) != 0;
     if (!ok || !closed) {
-        wxLogError("Errore %lu durante la scrittura sul file delle istanze", error);
+        QX_LOG_ERROR("Errore %lu durante la scrittura sul file delle istanze", error);
         return false;
     }
     return true;

@@ -1,9 +1,9 @@
 #include <windows.h>
-#include <wx/log.h>
 #include <wx/string.h>
 
 #include <functional>
 
+#include "logging/relay.h"
 #include "service/instance.h"
 #include "service/mutex.h"
 #include "service/service-private.h"
@@ -28,10 +28,10 @@ HANDLE AsHandle(intptr_t handle) {
 }  // namespace
 
 Mutex::Mutex(const std::string& name, std::chrono::milliseconds wait) : name_(name) {
-    wxLogDebug("Mutex::Mutex - ingresso, name: '%s'", name_);
+    QX_LOG_DEBUG("Mutex::Mutex - ingresso, name: '%s'", name_);
     const HANDLE mutex = CreateMutexW(nullptr, FALSE, MutexName(name_).c_str());
     if (mutex == nullptr) {
-        wxLogDebug("Mutex::Mutex - Errore %lu in CreateMutex", GetLastError());
+        QX_LOG_DEBUG("Mutex::Mutex - Errore %lu in CreateMutex", GetLastError());
         return;
     }
     handle_ = reinterpret_cast<intptr_t>(mutex);
@@ -40,21 +40,22 @@ Mutex::Mutex(const std::string& name, std::chrono::milliseconds wait) : name_(na
     // (each write replaces it in one call), so the lock is simply ours.
     if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
         locked_ = true;
-        wxLogDebug("Mutex::Mutex - uscita, handle: %p", static_cast<void*>(mutex));
+        QX_LOG_DEBUG("Mutex::Mutex - uscita, handle: %p", static_cast<void*>(mutex));
     } else if (waited == WAIT_TIMEOUT) {
-        wxLogDebug("Mutex::Mutex - blocco occupato oltre %ld ms", static_cast<long>(wait.count()));
+        QX_LOG_DEBUG("Mutex::Mutex - blocco occupato oltre %ld ms",
+                     static_cast<long>(wait.count()));
     } else {
-        wxLogDebug("Mutex::Mutex - Errore %lu in WaitForSingleObject", GetLastError());
+        QX_LOG_DEBUG("Mutex::Mutex - Errore %lu in WaitForSingleObject", GetLastError());
     }
 }
 
 Mutex::~Mutex() {
-    wxLogDebug("Mutex::~Mutex - ingresso, handle: %p", reinterpret_cast<void*>(handle_));
+    QX_LOG_DEBUG("Mutex::~Mutex - ingresso, handle: %p", reinterpret_cast<void*>(handle_));
     if (locked_ && !ReleaseMutex(AsHandle(handle_))) {
-        wxLogDebug("Mutex::~Mutex - Errore %lu in ReleaseMutex", GetLastError());
+        QX_LOG_DEBUG("Mutex::~Mutex - Errore %lu in ReleaseMutex", GetLastError());
     }
     if (handle_ != -1) {
         CloseHandle(AsHandle(handle_));
     }
-    wxLogDebug("Mutex::~Mutex - uscita");
+    QX_LOG_DEBUG("Mutex::~Mutex - uscita");
 }

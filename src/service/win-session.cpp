@@ -7,14 +7,14 @@
 // (kept apart so that include sorting leaves the order)
 #include <iphlpapi.h>
 #include <ws2tcpip.h>
-#include <wx/log.h>
 
 #include <vector>
 
+#include "logging/relay.h"
 #include "service/session.h"
 
 unsigned getPidFromPort(unsigned short port) {
-    wxLogDebug("GetPidFromPort - localPort: %u", static_cast<unsigned>(ntohs(port)));
+    QX_LOG_DEBUG("GetPidFromPort - localPort: %u", static_cast<unsigned>(ntohs(port)));
     // The table grows between the size query and the read: ask again.
     std::vector<unsigned char> table;
     DWORD size = 0;
@@ -25,7 +25,7 @@ unsigned getPidFromPort(unsigned short port) {
                                      TCP_TABLE_OWNER_PID_ALL, 0);
     }
     if (result != NO_ERROR) {
-        wxLogError("GetPidFromPort - GetExtendedTcpTable fallita: %lu", result);
+        QX_LOG_ERROR("GetPidFromPort - GetExtendedTcpTable fallita: %lu", result);
         return kNoId;
     }
     const auto* rows = reinterpret_cast<const MIB_TCPTABLE_OWNER_PID*>(table.data());
@@ -35,7 +35,7 @@ unsigned getPidFromPort(unsigned short port) {
         const auto* local = reinterpret_cast<const unsigned char*>(&row.dwLocalAddr);
         if (local[0] == 127 && static_cast<unsigned short>(row.dwLocalPort) == port &&
             row.dwOwningPid != 0) {
-            wxLogDebug("GetPidFromPort - rilevato PID %lu", row.dwOwningPid);
+            QX_LOG_DEBUG("GetPidFromPort - rilevato PID %lu", row.dwOwningPid);
             return row.dwOwningPid;
         }
     }
@@ -49,10 +49,10 @@ unsigned getPidOfConnection(const sockaddr_in& caller, const sockaddr_in&) {
 }
 
 unsigned getSidFromPid(unsigned pid) {
-    wxLogDebug("getSidFromPid, pid: %u", pid);
+    QX_LOG_DEBUG("getSidFromPid, pid: %u", pid);
     DWORD session = 0;
     if (!ProcessIdToSessionId(pid, &session)) {
-        wxLogError("\tgetSidFromPid, errore %lu", GetLastError());
+        QX_LOG_ERROR("\tgetSidFromPid, errore %lu", GetLastError());
         return kNoId;
     }
     return session;

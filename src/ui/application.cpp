@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "http/libraries.h"
+#include "logging/relay.h"
 #include "protocol/families.h"
 #include "service/instance.h"
 #include "service/ports.h"
@@ -212,6 +213,8 @@ int Application::OnExit() {
     if (agent_) {
         agent_->StopListening();
     }
+    // What the stopped threads logged last has not been handed on yet.
+    logging::FlushQueued();
     WriteConfig();
     settings_.Close();
     return wxApp::OnExit();

@@ -1,10 +1,10 @@
 #include "wtc/admission.h"
 
-#include <wx/log.h>
-
 #include <algorithm>
 #include <iterator>
 #include <vector>
+
+#include "logging/relay.h"
 
 namespace wtc {
 
@@ -83,7 +83,7 @@ bool AskAndStore(PairingStore& store, const AdmissionRequest& request, const Ask
         store.SetGrants(request.pairingId, request.origin, GrantsAfterYes(store, request));
     }
     if (!store.Save()) {
-        wxLogError("Impossibile salvare le impostazioni");
+        QX_LOG_ERROR("Impossibile salvare le impostazioni");
     }
     return true;
 }

@@ -1,7 +1,7 @@
 // The agent's server callbacks: greeting, session routing, closing workers.
-#include <wx/log.h>
 
 #include "http/response.h"
+#include "logging/relay.h"
 #include "service/session.h"
 #include "util/protocol_words.h"
 #include "wtc/agent.h"
@@ -49,7 +49,7 @@ void Agent::RouteFrame(http::Connection* connection, Session& session, http::Mes
         }
         worker = std::make_shared<Worker>(connection, id, services_);
         if (!worker->Start()) {
-            wxLogError("Impossibile avviare il worker %hu", id);
+            QX_LOG_ERROR("Impossibile avviare il worker %hu", id);
             return;
         }
         session.AddWorker(id, worker);
@@ -140,14 +140,14 @@ void Agent::OnTlsRejected(http::Connection* connection, const wxString& reason) 
     // A browser whose socket was gone before the look-up has no process to name.
     const wxString browser =
         pid == kNoId ? wxString("Il browser") : wxString::Format("Il browser (processo %u)", pid);
-    wxLogError(
+    QX_LOG_ERROR(
         "%s rifiuta il certificato di Quorix (%s): installare il certificato della CA con "
         "\"quorix-linux --install-ca\" e riavviare il browser",
         browser, reason);
 }
 
 void Agent::OnServerError(http::Server* server) {
-    wxLogError("Il server sulla porta %hu non accetta piu' connessioni", server->GetPort());
+    QX_LOG_ERROR("Il server sulla porta %hu non accetta piu' connessioni", server->GetPort());
     RequestExit();
 }
 

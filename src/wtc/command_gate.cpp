@@ -1,7 +1,6 @@
 #include "wtc/command_gate.h"
 
 #include <wx/defs.h>
-#include <wx/log.h>
 
 #include <algorithm>
 #include <chrono>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "json/json.h"
+#include "logging/relay.h"
 #include "wtc/agent.h"
 #include "wtc/command_capability.h"
 #include "wtc/session_grants.h"
@@ -110,7 +110,7 @@ void NoteUse(AgentServices& services, SessionGrants& session, Capability capabil
     }
     services.Pairings().MarkUsed(session.PairingId(), session.Origin(), capability, now);
     if (services.UsageSaveDue(now, kUseSaveSeconds) && !services.Pairings().Save()) {
-        wxLogError("Impossibile salvare le impostazioni");
+        QX_LOG_ERROR("Impossibile salvare le impostazioni");
     }
 }
 
@@ -160,7 +160,7 @@ bool AskToAdd(Worker& worker, SessionGrants& session, Capability capability) {
     grants.push_back(CapabilityGrant{capability, answeredAt, answeredAt});
     store.SetGrants(session.PairingId(), session.Origin(), grants);
     if (!store.Save()) {
-        wxLogError("Impossibile salvare le impostazioni");
+        QX_LOG_ERROR("Impossibile salvare le impostazioni");
     }
     return true;
 }
@@ -186,8 +186,8 @@ std::optional<Capability> wtcGateCommand(Worker& worker, unsigned short family,
         return std::nullopt;
     }
     if (session->Declined(*needed) || !AskToAdd(worker, *session, *needed)) {
-        wxLogMessage("Comando %hu rifiutato: l'origine %s non ha il permesso '%s'", family,
-                     session->Origin(), CapabilityName(*needed));
+        QX_LOG_MESSAGE("Comando %hu rifiutato: l'origine %s non ha il permesso '%s'", family,
+                       session->Origin(), CapabilityName(*needed));
         return needed;
     }
     NoteUse(services, *session, *needed, now);

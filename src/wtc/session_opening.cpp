@@ -3,7 +3,6 @@
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 #include <wx/defs.h>
-#include <wx/log.h>
 #include <wx/tokenzr.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 
 #include "http/utility.h"
 #include "json/json.h"
+#include "logging/relay.h"
 #include "util/auth.h"
 #include "util/protocol_words.h"
 #include "wtc/admission.h"
@@ -32,7 +32,7 @@ constexpr int kPollMs = 200;
 
 bool SendText(http::Connection* connection, const std::string& text) {
     if (!connection->Send(http::Message(text.c_str()))) {
-        wxLogDebug("Impossibile scrivere la risposta sul socket, chiusura...");
+        QX_LOG_DEBUG("Impossibile scrivere la risposta sul socket, chiusura...");
         connection->Close();
         return false;
     }
@@ -191,7 +191,7 @@ std::string _wtcGenerateRandomString(int length) {
         "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-_";
     std::vector<unsigned char> bytes(static_cast<size_t>(std::max(length, 0)));
     if (!bytes.empty() && RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
-        wxLogError("Generatore casuale non disponibile");
+        QX_LOG_ERROR("Generatore casuale non disponibile");
         return std::string();
     }
     std::string text;

@@ -1,10 +1,13 @@
 #include "support/log_capture.h"
 
+#include "logging/relay.h"
+
 namespace testing_support {
 
 LogCapture::LogCapture() : previous_(wxLog::SetActiveTarget(this)) {}
 
 LogCapture::~LogCapture() {
+    logging::FlushQueued();
     wxLog::FlushActive();
     wxLog::SetActiveTarget(previous_);
 }
@@ -15,6 +18,7 @@ void LogCapture::DoLogTextAtLevel(wxLogLevel, const wxString& text) {
 }
 
 std::vector<std::string> LogCapture::Messages() {
+    logging::FlushQueued();
     wxLog::FlushActive();
     std::lock_guard<std::mutex> guard(mutex_);
     return messages_;

@@ -1,6 +1,6 @@
 // Collects what the toolkit's log receives while it lives (and restores the
 // previous log target after). Messages logged on other threads reach it only
-// when the main thread flushes the log, which Contains does.
+// when the main thread flushes the log, which Contains and Messages do.
 #pragma once
 
 #include <wx/log.h>

@@ -17,7 +17,7 @@ set(support ${CMAKE_CURRENT_SOURCE_DIR}/support)
 add_library(quorix_win_file_test_support STATIC ${support}/temp_dir.cpp ${support}/files.cpp
   ${support}/log_capture.cpp)
 quorix_headless(quorix_win_file_test_support)
-target_link_libraries(quorix_win_file_test_support PUBLIC quorix_win_test_support)
+target_link_libraries(quorix_win_file_test_support PUBLIC quorix_win_test_support quorix_logging)
 
 # The shared helpers of the tests that talk over sockets (clients, test
 # certificates, scripted connections); the ones that start processes or read

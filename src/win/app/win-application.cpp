@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "http/libraries.h"
+#include "logging/relay.h"
 #include "portability/program_folder.h"
 #include "protocol/families.h"
 #include "service/instance.h"
@@ -205,6 +206,8 @@ int WinApplication::OnExit() {
     if (agent_) {
         agent_->StopListening();
     }
+    // What the stopped threads logged last has not been handed on yet.
+    logging::FlushQueued();
     if (listening_ && !settings_.Write()) {
         wxLogError("Impossibile salvare le impostazioni");
     }
