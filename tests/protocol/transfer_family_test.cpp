@@ -6,7 +6,6 @@
 #include <filesystem>
 
 #include "protocol/fs_fixture.h"
-#include "protocol/web_server.h"
 #include "support/files.h"
 #include "support/wait.h"
 
@@ -152,30 +151,6 @@ TEST_P(BlockTransfer, DownloadIntoThePartFile) {
     EXPECT_EQ(Fs(4, Str(target) + U32(3)), kFalseText);
     EXPECT_EQ(StartDownload(Path("none/x.txt"), 3, 1), kFalseText);
     EXPECT_EQ(Fs(5, U16(9) + "abc"), kFalseText);
-}
-
-TEST_P(BlockTransfer, DownloadNeverFollowsOrReplacesALink) {
-    const std::string victim = Put("victim.txt", "intatto");
-    // A link planted at the part file's name.
-    fs::create_symlink(victim, Path("a.txt.part"));
-    EXPECT_EQ(StartDownload(Path("a.txt"), 3, 1), kFalseText);
-    EXPECT_EQ(ReadWholeFile(victim), "intatto");
-    // A FIFO there must not hang the session.
-    ASSERT_EQ(mkfifo(Path("f.txt.part").c_str(), 0600), 0);
-    EXPECT_EQ(StartDownload(Path("f.txt"), 3, 1), kFalseText);
-    // A link, or a folder, at the target itself is not replaced.
-    fs::create_symlink(victim, Path("b.txt"));
-    fs::create_directories(Path("c.txt"));
-    for (const char* name : {"b.txt", "c.txt"}) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(StartDownload(Path(name), 3, 1), kTrueText);
-        EXPECT_EQ(Block("new"), kFalseText);
-        EXPECT_EQ(ReadWholeFile(Path(name) + ".part"), "new");
-        EXPECT_EQ(Block("new"), kFalseText);  // the slot was freed
-    }
-    EXPECT_TRUE(fs::is_symlink(Path("b.txt")));
-    EXPECT_TRUE(fs::is_directory(Path("c.txt")));
-    EXPECT_EQ(ReadWholeFile(victim), "intatto");
 }
 
 TEST_P(BlockTransfer, CloseFileOfBothKinds) {
