@@ -269,12 +269,31 @@ class OneShotServer {
 };
 
 TEST_P(WindowsFileSystem, GetUrlAnswersTheBodyAsALargeBuffer) {
+    // The transfer's progress frames come before the answer.
+    const auto getUrl = [&](const std::string& url, int* progressFrames) {
+        const int id = nextId_++;
+        Send(id, kFs, U16(14) + Str(url));
+        for (;;) {
+            testing_support::Frame frame;
+            if (!client.ReadFrame(frame)) {
+                return std::string("<no answer>");
+            }
+            const std::string& p = frame.payload;
+            if (p.size() >= 6 && p.compare(2, 2, "\xFF\xFF") == 0) {
+                ++*progressFrames;
+                continue;
+            }
+            const size_t head = GetParam() == 1 ? 8 : 6;
+            return p.size() >= head ? p.substr(head) : std::string("<short answer>");
+        }
+    };
     const std::string body = PatternBytes(70000);
     OneShotServer server(body);
-    const std::string expected =
-        std::string("\1") + U32(static_cast<unsigned int>(body.size())) + body;
-    EXPECT_EQ(Fs(14, Str(server.Url())), expected);
-    EXPECT_EQ(Fs(14, Str("http://127.0.0.1:9/none")), std::string(1, '\0'));
+    int progressFrames = 0;
+    EXPECT_EQ(getUrl(server.Url(), &progressFrames),
+              std::string("\1") + U32(static_cast<unsigned int>(body.size())) + body);
+    EXPECT_GT(progressFrames, 0);
+    EXPECT_EQ(getUrl("http://127.0.0.1:9/none", &progressFrames), std::string(1, '\0'));
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, WindowsFileSystem, ::testing::Values(0, 1));

@@ -187,9 +187,14 @@ class WebSocket:
         return self.receive()[1]
 
     def command(self, worker, request, body):
-        """One command frame; the answer block of the same request."""
+        """One command frame; the answer block of the same request. The
+        progress frames of the agent's own transfers (request 0xFFFF) that
+        come first are counted in self.progress_frames."""
         self.send(2, struct.pack("!HH", worker, request) + body)
         opcode, answer = self.receive()
+        while opcode == 2 and len(answer) >= 6 and answer[2:4] == b"\xff\xff":
+            self.progress_frames = getattr(self, "progress_frames", 0) + 1
+            opcode, answer = self.receive()
         if opcode != 2 or len(answer) < 8:
             raise AssertionError(f"bad answer frame {answer!r}")
         got_worker, got_request, length = struct.unpack("!HHI", answer[:8])
