@@ -2,7 +2,8 @@
 // folders, file information, temporary folders, the desktop's file dialogs,
 // folder listings, and moving whole files between the local disk and the web
 // server (block by block through the page, or by the agent itself as told by
-// an instruction file). Paths here are UTF-8 bytes with "/" separators.
+// an instruction file). Paths here are UTF-8 bytes (with "/" separators on
+// Linux, as the page sent them on Windows).
 #pragma once
 
 #include <sys/types.h>
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "wtc/worker.h"
 
@@ -24,6 +26,7 @@ class Desk;
 inline constexpr unsigned short kFileSystemFamily = 2;
 inline constexpr unsigned short kDownloadFileId = 0xFFFF;
 inline constexpr unsigned short kDefaultBlockSize = 8000;
+// Listings a Linux session may hold open (the Windows table has no limit).
 inline constexpr size_t kListingSlots = 20;
 inline constexpr size_t kUploadSlots = 20;
 
@@ -48,7 +51,8 @@ struct wtcFileInfo {
 // One directory entry as a listing reports it.
 struct wtcEntryInfo {
     std::string name;
-    std::string createTime, lastAccTime, lastModTime;  // "YYYY-MM-DD hh:mm:ss.mmm", local
+    // "YYYY-MM-DD hh:mm:ss.mmm": local time on Linux, UTC on Windows.
+    std::string createTime, lastAccTime, lastModTime;
     std::uint32_t sizeHigh = 0, sizeLow = 0;
 };
 
@@ -60,24 +64,24 @@ struct wtcListDirInfo {
     wtcListDirInfo(const wtcListDirInfo&) = delete;
     wtcListDirInfo& operator=(const wtcListDirInfo&) = delete;
 
-    void* dir = nullptr;  // the DIR* of the open folder
+    void* dir = nullptr;  // the open folder: a DIR*, or the search's HANDLE on Windows
     std::string folder, pattern, current;
 };
 
 // The family's slots of one session: they and their open files go with the
-// session's worker.
+// session's worker. The listing table grows up to the platform's limit.
 struct FileSystemState : wtc::FamilyState {
-    std::array<std::unique_ptr<wtcListDirInfo>, kListingSlots> listings;
+    std::vector<std::unique_ptr<wtcListDirInfo>> listings;
     std::array<std::unique_ptr<wtcFileInfo>, kUploadSlots> uploads;
     std::unique_ptr<wtcFileInfo> download;
 };
 
 // A page's path as the file system's bytes: its text as UTF-8, every
-// backslash turned into "/".
+// backslash turned into "/" on Linux (Windows takes both separators).
 std::string fsLocalPath(const wxString& path);
 
 // The desk's button code: kDeskYes without asking when ask is false or
-// nothing is at path; otherwise the user's answer to the overwrite question.
+// nothing is at path; otherwise the user's answer to the copy's question.
 int fsAskOverWrite(const char* path, bool ask, wtc::Desk& desk);
 // Copies (or, with deleteSource, moves) a file over whatever regular file is
 // at destination; the destination is replaced only once the copy is complete
@@ -106,7 +110,8 @@ std::unique_ptr<wtcFileInfo> fsDownloadFile(const char* path, unsigned int size,
                                             unsigned short blockCount);
 // Writes the block; after the last one (blocksDone reaches blockCount),
 // flushes the part file, renames it over the target and runs an instruction
-// file. 1 on success, -1 otherwise.
+// file (a target named as one: see _fsIsInstructionFile). 1 on success, -1
+// otherwise.
 int fsDownloadBlock(wtcFileInfo* info, const void* data, unsigned short length, Worker* worker);
 
 // The transfers that instruction files ask for; 1 on success, -1 otherwise.
@@ -115,7 +120,7 @@ int fsWebCopy(const char* infoPath, Worker* worker);
 int fsWebPost(const char* infoPath, Worker* worker);
 
 // Announces a finished transfer to the client program when that is switched
-// on ("SARNELO_RUVENA").
+// on ("SARNELO_RUVENA"); the Windows program gives no such notice.
 void fsNotifyEndCopy(const std::string& path, Worker* worker);
 
 // The family handler.

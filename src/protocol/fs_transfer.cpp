@@ -1,16 +1,9 @@
 // Block transfers through the page: uploads read a block afresh from the
 // local file each time; downloads write into "<target>.part", which becomes
 // the target only once all of it is on disk.
-
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
+#include <wx/log.h>
 
 #include "logging/relay.h"
-#include "protocol/exec.h"
 #include "protocol/filesystem.h"
 #include "protocol/fs-private.h"
 
@@ -19,60 +12,25 @@ namespace {
 constexpr char kPartSuffix[] = ".part";
 constexpr size_t kPartSuffixLength = sizeof kPartSuffix - 1;
 
-// Reads exactly length bytes at offset. False on a failure or a short read.
-bool ReadAt(int fd, char* data, size_t length, off_t offset) {
-    while (length > 0) {
-        const ssize_t n = ::pread(fd, data, length, offset);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        data += n;
-        length -= static_cast<size_t>(n);
-        offset += n;
-    }
-    return true;
-}
-
-// Opens path for writing from its start: never through a symbolic link, and
-// only a regular file (a FIFO planted there must not block the session).
-int CreatePartFile(const std::string& path) {
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
-    if (fd < 0) {
-        return -1;
-    }
-    struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::ftruncate(fd, 0) != 0 ||
-        ::fcntl(fd, F_SETFL, 0) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // The last block's steps: everything written reaches the disk before the
 // part file takes the target's name, and only a regular file is replaced.
 bool Complete(wtcFileInfo* info, Worker* worker) {
     const int fd = info->fd;
     info->fd = -1;
-    const bool flushed = ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !flushed) {
+    if (!_fsFlushAndClose(fd)) {
         QX_LOG_ERROR("Scrittura del file '%s' non riuscita", wxString::FromUTF8(info->path));
         return false;
     }
     const std::string target = info->path.substr(0, info->path.size() - kPartSuffixLength);
-    if (!_fsReplaceable(target) || std::rename(info->path.c_str(), target.c_str()) != 0) {
+    if (!_fsReplaceable(target) || !_fsRenameOver(info->path, target)) {
         QX_LOG_ERROR("Impossibile rinominare '%s'", wxString::FromUTF8(info->path));
         return false;
     }
     info->path.clear();
-    if (target.find("webcopy.info") != std::string::npos) {
+    if (_fsIsInstructionFile(target, "webcopy.info")) {
         return fsWebCopy(target.c_str(), worker) == 1;
     }
-    if (target.find("webpost.info") != std::string::npos) {
+    if (_fsIsInstructionFile(target, "webpost.info")) {
         return fsWebPost(target.c_str(), worker) == 1;
     }
     fsNotifyEndCopy(target, worker);
@@ -83,20 +41,19 @@ bool Complete(wtcFileInfo* info, Worker* worker) {
 
 wtcFileInfo::~wtcFileInfo() {
     if (fd >= 0) {
-        ::close(fd);
+        _fsClose(fd);
     }
 }
 
 std::unique_ptr<wtcFileInfo> fsUploadFile(const char* path, unsigned short blockSize,
                                           bool deleteSource) {
-    struct stat info;
-    if (blockSize == 0 || ::stat(path, &info) != 0 || !S_ISREG(info.st_mode) ||
-        static_cast<std::uint64_t>(info.st_size) > 0xFFFFFFFFu) {
+    std::uint64_t size = 0;
+    if (blockSize == 0 || !_fsRegularFile(path, &size) || size > 0xFFFFFFFFu) {
         return nullptr;
     }
     auto upload = std::make_unique<wtcFileInfo>();
     upload->path = path;
-    upload->size = static_cast<std::uint32_t>(info.st_size);
+    upload->size = static_cast<std::uint32_t>(size);
     upload->blockSize = blockSize;
     upload->blockCount = upload->size / blockSize + (upload->size % blockSize != 0 ? 1 : 0);
     upload->deleteSource = deleteSource;
@@ -112,16 +69,10 @@ int fsUploadBlock(wtcFileInfo* info, unsigned short blockNumber, std::string* da
     const bool last = blockNumber == info->blockCount;
     const std::uint32_t remainder = info->size % info->blockSize;
     const size_t length = last && remainder != 0 ? remainder : info->blockSize;
-    const int fd = ::open(info->path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return -1;
-    }
     data->resize(length);
-    const bool read =
-        ReadAt(fd, data->data(), length,
-               static_cast<off_t>(blockNumber - 1) * static_cast<off_t>(info->blockSize));
-    ::close(fd);
-    if (!read) {
+    const auto offset =
+        static_cast<std::uint64_t>(blockNumber - 1) * static_cast<std::uint64_t>(info->blockSize);
+    if (!_fsReadAt(info->path, offset, length, data->data())) {
         data->clear();
         return -1;
     }
@@ -129,7 +80,7 @@ int fsUploadBlock(wtcFileInfo* info, unsigned short blockNumber, std::string* da
     if (last) {
         fsNotifyEndCopy(info->path, worker);
         if (info->deleteSource) {
-            std::remove(info->path.c_str());
+            _fsRemoveFile(info->path);
         }
         info->path.clear();
     }
@@ -140,7 +91,7 @@ std::unique_ptr<wtcFileInfo> fsDownloadFile(const char* path, unsigned int size,
                                             unsigned short blockCount) {
     auto download = std::make_unique<wtcFileInfo>();
     download->path = std::string(path) + kPartSuffix;
-    download->fd = CreatePartFile(download->path);
+    download->fd = _fsCreatePart(download->path);
     if (download->fd < 0) {
         QX_LOG_ERROR("Impossibile creare il file '%s'", wxString::FromUTF8(download->path));
         return nullptr;
@@ -158,7 +109,7 @@ int fsDownloadBlock(wtcFileInfo* info, const void* data, unsigned short length, 
     if (!_fsWriteAll(info->fd, static_cast<const char*>(data), length)) {
         // A full disk: the part file stays as it is and can only be discarded.
         QX_LOG_ERROR("Scrittura del file '%s' non riuscita", wxString::FromUTF8(info->path));
-        ::close(info->fd);
+        _fsClose(info->fd);
         info->fd = -1;
         return -1;
     }

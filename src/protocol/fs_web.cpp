@@ -1,22 +1,17 @@
 // Transfers the agent makes itself, as instruction files tell: a web copy
 // downloads a URL to a local file, a web post uploads a local file and has
 // the page's server confirm it. And the end-of-copy notice.
+#include <wx/log.h>
 #include <wx/strconv.h>
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
-#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "http/client.h"
 #include "json/json.h"
 #include "logging/relay.h"
-#include "protocol/exec.h"
 #include "protocol/filesystem.h"
 #include "protocol/fs-private.h"
 #include "wtc/progress_frames.h"
@@ -24,25 +19,21 @@
 namespace {
 
 // Instruction files are a few lines; anything larger is not one.
-constexpr off_t kMaxInstructionSize = 64 * 1024;
+constexpr size_t kMaxInstructionSize = 64 * 1024;
 
 // The lines of an instruction file (line ends removed), its encoding told by
 // a byte-order mark, UTF-8 otherwise. False when it cannot be read.
 bool ReadInstructions(const char* path, std::vector<wxString>* lines) {
-    FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) {
+    std::ifstream file(_fsPath(path), std::ios::binary);
+    if (!file) {
         return false;
     }
     std::string bytes;
     char buffer[4096];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0 &&
-           bytes.size() < static_cast<size_t>(kMaxInstructionSize)) {
-        bytes.append(buffer, n);
+    while (bytes.size() <= kMaxInstructionSize && file.read(buffer, sizeof buffer).gcount() > 0) {
+        bytes.append(buffer, static_cast<size_t>(file.gcount()));
     }
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed || bytes.size() > static_cast<size_t>(kMaxInstructionSize)) {
+    if (file.bad() || bytes.size() > kMaxInstructionSize) {
         return false;
     }
     wxString text;
@@ -120,22 +111,19 @@ bool CopyDownloaded(const std::vector<wxString>& lines, Worker* worker) {
         QX_LOG_ERROR("WebCopy|ERRORE istruzioni incomplete");
         return false;
     }
-    std::string temporary = _fsTempDir() + "/WBCXXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
+    const std::string temporary = _fsMakeTempFile("WBC");
+    if (temporary.empty()) {
         return false;
     }
-    ::close(fd);
     wtc::ProgressFrames progress(worker);
     const bool downloaded =
         http::client::Get(Utf8(url).c_str(), nullptr, temporary.c_str(),
                           wtc::TransferOptions(&progress), static_cast<unsigned int>(expected));
-    struct stat info;
-    const bool complete = downloaded && ::stat(temporary.c_str(), &info) == 0 &&
-                          static_cast<unsigned long long>(info.st_size) == expected;
+    std::uint64_t size = 0;
+    const bool complete = downloaded && _fsRegularFile(temporary, &size) && size == expected;
     bool copied = false;
     if (complete) {
-        const std::filesystem::path folder = std::filesystem::path(destination).parent_path();
+        const std::filesystem::path folder = _fsPath(destination).parent_path();
         std::error_code ignored;
         if (!folder.empty()) {
             std::filesystem::create_directories(folder, ignored);
@@ -149,7 +137,7 @@ bool CopyDownloaded(const std::vector<wxString>& lines, Worker* worker) {
     } else {
         QX_LOG_ERROR("WebCopy|ERRORE File scaricato non completo, attesi %llu bytes", expected);
     }
-    ::unlink(temporary.c_str());
+    _fsRemoveFile(temporary);
     return copied;
 }
 
@@ -158,9 +146,9 @@ bool PostAndConfirm(const std::vector<wxString>& lines, Worker* worker) {
     const wxString token = Line(lines, 2), sessionId = Line(lines, 3);
     const std::string localPath = InstructionPath(Line(lines, 4));
     const wxString serverPath = Line(lines, 5);
-    struct stat info;
-    if (uploadUrl.empty() || pageUrl.empty() || ::stat(localPath.c_str(), &info) != 0 ||
-        !S_ISREG(info.st_mode) || !HeaderSafe(token) || !HeaderSafe(sessionId)) {
+    std::uint64_t size = 0;
+    if (uploadUrl.empty() || pageUrl.empty() || !_fsRegularFile(localPath, &size) ||
+        !HeaderSafe(token) || !HeaderSafe(sessionId)) {
         QX_LOG_ERROR("WebPost|ERRORE istruzioni incomplete o file mancante");
         return false;
     }
@@ -214,7 +202,7 @@ int fsWebCopy(const char* infoPath, Worker* worker) {
     } else {
         QX_LOG_ERROR("WebCopy|ERRORE lettura di '%s' non riuscita", wxString::FromUTF8(infoPath));
     }
-    ::unlink(infoPath);
+    _fsRemoveFile(infoPath);
     QX_LOG_DEBUG("WebCopy|Uscita bResult: %d", ok ? 1 : 0);
     return ok ? 1 : -1;
 }
@@ -228,13 +216,7 @@ int fsWebPost(const char* infoPath, Worker* worker) {
     } else {
         QX_LOG_ERROR("WebPost|ERRORE lettura di '%s' non riuscita", wxString::FromUTF8(infoPath));
     }
-    ::unlink(infoPath);
+    _fsRemoveFile(infoPath);
     QX_LOG_DEBUG("WebPost|Uscita bResult: %d", ok ? 1 : 0);
     return ok ? 1 : -1;
-}
-
-void fsNotifyEndCopy(const std::string& path, Worker* worker) {
-    if (tarvoEndCopyEnabled()) {
-        tarvoNotifyEndCopy(path.c_str(), worker);
-    }
 }

@@ -1,15 +1,17 @@
 #include "protocol/families.h"
 
 #include "protocol/exec.h"
+#include "protocol/filesystem.h"
 #include "protocol/protocol-clipboard.h"
 #include "protocol/protocol-info.h"
 #include "protocol/protocol-tcp.h"
 
 void wtcRegisterFamilies(wtc::FamilyTable& families) {
     // The Windows program's families, one line each as it is ported (printing
-    // 1, file system 2, companion 100 and invoke 120 follow). Registry (3),
+    // 1, companion 100 and invoke 120 follow). Registry (3),
     // media (8) and COM objects (9) are not routed: like any unknown family
     // they are answered {"response": false}.
+    families.Set(kFileSystemFamily, wtcFileSystemHandler);
     families.Set(4, wtcExecHandler);
     families.Set(6, wtcClipboardHandler);
     families.Set(7, wtcTCPHandler);

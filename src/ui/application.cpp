@@ -93,11 +93,21 @@ void Application::PrepareAgent() {
     if (std::getenv("G_FILENAME_ENCODING") == nullptr) {
         ::setenv("G_FILENAME_ENCODING", "UTF-8", 0);
     }
+    // Records go to standard error (the session's journal), never to the
+    // toolkit's message boxes: a worker's error must not stop the desktop.
+    // Named before any thread runs; the toolkit would otherwise pick its
+    // target by whether it had started when the first line came.
+    delete wxLog::SetActiveTarget(new wxLogStderr);
     wxLog::EnableLogging(false);
     ReadConfig();
 }
 
 bool Application::OnInit() {
+    // The toolkit's start-up installs its own target (message boxes): the
+    // records keep going to standard error.
+    if (dynamic_cast<wxLogStderr*>(wxLog::GetActiveTarget()) == nullptr) {
+        delete wxLog::SetActiveTarget(new wxLogStderr);
+    }
     if (!serversStarted_) {
         PrepareAgent();
     }

@@ -1,8 +1,6 @@
 #include "protocol/fs_fixture.h"
 
 #include <openssl/evp.h>
-#include <sys/mount.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,10 +9,6 @@ namespace protocol_tests {
 
 const std::string kTrueText = Text("{\"response\": true}");
 const std::string kFalseText = Text("{\"response\": false}");
-
-FsHome::FsHome() {
-    std::filesystem::create_directories(home.root.File("w"));
-}
 
 util::JsonValue FsSession::Parsed(const std::string& answer) {
     util::JsonValue value;
@@ -63,39 +57,6 @@ std::string FsSession::Upload(const std::string& path, unsigned short blockSize)
     return bytes;
 }
 
-SmallDisk::SmallDisk(const std::string& folder, size_t bytes) : folder_(folder) {
-    std::filesystem::create_directories(folder);
-    const std::string options = "size=" + std::to_string(bytes);
-    mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
-    if (!mounted_) {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = ::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limited = saved_;
-        limited.rlim_cur = bytes;
-        limited_ = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
-    }
-}
-
-SmallDisk::~SmallDisk() {
-    if (mounted_) {
-        ::umount2(folder_.c_str(), MNT_DETACH);
-    } else {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        ::signal(SIGXFSZ, previous_);
-    }
-}
-
-bool ProcessHolds(const std::string& path) {
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
-        std::error_code ignored;
-        if (std::filesystem::read_symlink(entry.path(), ignored) == path) {
-            return true;
-        }
-    }
-    return false;
-}
-
 std::string Sha256(const std::string& bytes) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
@@ -107,6 +68,19 @@ std::string Sha256(const std::string& bytes) {
         text += hex[digest[i] & 0x0F];
     }
     return text;
+}
+
+std::string UploadAnswer(int fileId, unsigned int size, unsigned int blocks) {
+    return Text("{\"fileId\": " + std::to_string(fileId) + ", \"file_size\": " +
+                std::to_string(size) + ", \"block_num\": " + std::to_string(blocks) + "}");
+}
+
+std::string PatternBytes(size_t size) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<char>(i % 251);
+    }
+    return bytes;
 }
 
 }  // namespace protocol_tests

@@ -1,10 +1,10 @@
 // A session of the file system family (2) on a desktop home of its own (its
-// TMPDIR, HOME and client program stub), with helpers for its commands.
+// TMPDIR, HOME and client program stub), with helpers for its commands. The
+// desktop home and the disk helpers are per platform: nix-fs_fixture.cpp and
+// tests/win/win-fs_fixture.cpp.
 #pragma once
 
-#include <signal.h>
-#include <sys/resource.h>
-
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,7 +58,8 @@ class FsSession : protected FsHome, public FamilySession {
 
 // A folder where writing stops early: a small tmpfs where mounting is
 // allowed, otherwise a file size limit on this whole process (the agent runs
-// in it) with SIGXFSZ ignored, so that writes fail with EFBIG.
+// in it) with SIGXFSZ ignored, so that writes fail with EFBIG. Never ready on
+// Windows.
 class SmallDisk {
   public:
     SmallDisk(const std::string& folder, size_t bytes);
@@ -68,19 +69,24 @@ class SmallDisk {
     bool Ready() const { return mounted_ || limited_; }
 
   private:
+    struct Saved;  // what the limit replaced
     std::string folder_;
     bool mounted_ = false;
     bool limited_ = false;
-    struct rlimit saved_ = {};
-    sighandler_t previous_ = SIG_DFL;
+    std::unique_ptr<Saved> saved_;
 };
 
 extern const std::string kTrueText;
 extern const std::string kFalseText;
 
-// Whether a descriptor of this process is open on path.
+// Whether this process has path open.
 bool ProcessHolds(const std::string& path);
 // The SHA-256 of the bytes, in hexadecimal.
 std::string Sha256(const std::string& bytes);
+// The bytes the test web server sends for /file?size=n: i % 251 for each
+// position i.
+std::string PatternBytes(size_t size);
+// The answer to an upload's start: its file id, size and block count.
+std::string UploadAnswer(int fileId, unsigned int size, unsigned int blocks);
 
 }  // namespace protocol_tests

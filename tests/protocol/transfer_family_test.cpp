@@ -1,12 +1,11 @@
 // Block transfers through the page: uploads (any order, repeats, the last
 // block ending them), downloads into the part file and its rename, CLOSE
 // FILE, slots of one session out of reach of another and released with the
-// WebSocket, a full disk, the end-of-copy notice, and 50 MB both ways.
+// WebSocket, a full disk, and 50 MB both ways.
 #include <algorithm>
 #include <filesystem>
 
 #include "protocol/fs_fixture.h"
-#include "protocol/web_server.h"
 #include "support/files.h"
 #include "support/wait.h"
 
@@ -17,10 +16,6 @@ namespace fs = std::filesystem;
 using testing_support::ReadWholeFile;
 using BlockTransfer = FsSession;
 
-std::string UploadAnswer(int fileId, unsigned int size, unsigned int blocks) {
-    return Text("{\"fileId\": " + std::to_string(fileId) + ", \"file_size\": " +
-                std::to_string(size) + ", \"block_num\": " + std::to_string(blocks) + "}");
-}
 const std::string kZeroUpload = UploadAnswer(0, 0, 0);
 
 TEST_P(BlockTransfer, UploadBlockSizes) {
@@ -154,30 +149,6 @@ TEST_P(BlockTransfer, DownloadIntoThePartFile) {
     EXPECT_EQ(Fs(5, U16(9) + "abc"), kFalseText);
 }
 
-TEST_P(BlockTransfer, DownloadNeverFollowsOrReplacesALink) {
-    const std::string victim = Put("victim.txt", "intatto");
-    // A link planted at the part file's name.
-    fs::create_symlink(victim, Path("a.txt.part"));
-    EXPECT_EQ(StartDownload(Path("a.txt"), 3, 1), kFalseText);
-    EXPECT_EQ(ReadWholeFile(victim), "intatto");
-    // A FIFO there must not hang the session.
-    ASSERT_EQ(mkfifo(Path("f.txt.part").c_str(), 0600), 0);
-    EXPECT_EQ(StartDownload(Path("f.txt"), 3, 1), kFalseText);
-    // A link, or a folder, at the target itself is not replaced.
-    fs::create_symlink(victim, Path("b.txt"));
-    fs::create_directories(Path("c.txt"));
-    for (const char* name : {"b.txt", "c.txt"}) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(StartDownload(Path(name), 3, 1), kTrueText);
-        EXPECT_EQ(Block("new"), kFalseText);
-        EXPECT_EQ(ReadWholeFile(Path(name) + ".part"), "new");
-        EXPECT_EQ(Block("new"), kFalseText);  // the slot was freed
-    }
-    EXPECT_TRUE(fs::is_symlink(Path("b.txt")));
-    EXPECT_TRUE(fs::is_directory(Path("c.txt")));
-    EXPECT_EQ(ReadWholeFile(victim), "intatto");
-}
-
 TEST_P(BlockTransfer, CloseFileOfBothKinds) {
     EXPECT_EQ(StartDownload(Path("d.txt"), 6, 2), kTrueText);
     EXPECT_EQ(Block("abc"), kTrueText);
@@ -245,36 +216,6 @@ TEST_P(BlockTransfer, AFullDiskFailsAndLeavesTheTargetAsItWas) {
     EXPECT_EQ(ReadWholeFile(target), "vecchio");
     EXPECT_EQ(Fs(10, U16(0xFFFF)), kTrueText);  // failed, it can only be discarded
     fs::remove(target + ".part");
-}
-
-TEST_P(BlockTransfer, EndOfCopyNoticeGetsAnAwkwardPathAsOneArgument) {
-    home.InstallClientProgram();
-    home.env.Set("SARNELO_RUVENA", "on");
-    const std::string marker = home.root.File("injected");
-    const std::string path =
-        Path("with space 'q' \"dq\" a;b $(touch " + marker + ") `touch " + marker + "`\nline.txt");
-    fs::create_directories(fs::path(path).parent_path());  // the marker's "/" make folders
-    ASSERT_EQ(StartDownload(path, 6, 2), kTrueText);
-    ASSERT_EQ(Block("abc"), kTrueText);
-    EXPECT_FALSE(fs::exists(home.Output("tarvo")));
-    ASSERT_EQ(Block("def"), kTrueText);
-    // The notice has run by the time the last block is answered.
-    EXPECT_TRUE(fs::exists(home.Output("tarvo")));
-    EXPECT_EQ(home.WaitForArgs("tarvo"), (std::vector<std::string>{"-cmd", "endcopy," + path}));
-    fs::remove(home.Output("tarvo"));
-
-    ASSERT_EQ(Fs(2, Str(path) + U16(4)), UploadAnswer(1, 6, 2));
-    EXPECT_EQ(Fs(3, U16(1) + U16(1)), "abcd");
-    EXPECT_FALSE(fs::exists(home.Output("tarvo")));
-    EXPECT_EQ(Fs(3, U16(1) + U16(2)), "ef");
-    EXPECT_EQ(home.WaitForArgs("tarvo"), (std::vector<std::string>{"-cmd", "endcopy," + path}));
-    EXPECT_FALSE(fs::exists(marker));
-
-    // Switched off: nothing runs.
-    fs::remove(home.Output("tarvo"));
-    home.env.Set("SARNELO_RUVENA", "off");
-    ASSERT_EQ(Download(Path("quiet.txt"), "x", 1).back(), kTrueText);
-    EXPECT_FALSE(fs::exists(home.Output("tarvo")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, BlockTransfer, ::testing::Values(0, 1));

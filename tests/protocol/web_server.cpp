@@ -33,12 +33,4 @@ std::string WebServer::Log() const {
     return std::string(static_cast<const char*>(body.GetData()), body.GetDataLen());
 }
 
-std::string PatternBytes(size_t size) {
-    std::string bytes(size, '\0');
-    for (size_t i = 0; i < size; ++i) {
-        bytes[i] = static_cast<char>(i % 251);
-    }
-    return bytes;
-}
-
 }  // namespace protocol_tests

@@ -27,7 +27,4 @@ class WebServer {
     unsigned short port_ = 0;
 };
 
-// The bytes the server sends for /file?size=n: i % 251 for each position i.
-std::string PatternBytes(size_t size);
-
 }  // namespace protocol_tests

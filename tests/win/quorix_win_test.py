@@ -5,8 +5,11 @@ The program runs in a wine prefix of its own (fresh for the run) on a
 private X display, from a folder of its own that holds its "Quorix.ini"
 with a stored pairing and the ports to listen on. The tests speak to it
 only over 127.0.0.1 (plain and TLS WebSocket, the session opening, the
-clipboard family) and read what it leaves behind: the settings file it
-writes back, the registry's Run key, the user's ROOT certificate store.
+clipboard and file system families) and read what it leaves behind: the
+settings file it writes back, the registry's Run key, the user's ROOT
+certificate store, the files it wrote in the prefix's drive C. The file
+transfers the program makes itself go to a small HTTP server of the test on
+127.0.0.1.
 
     quorix_win_test.py PATH/TO/quorix-win.exe
 """
@@ -14,6 +17,7 @@ writes back, the registry's Run key, the user's ROOT certificate store.
 import base64
 import glob
 import hashlib
+import http.server
 import json
 import os
 import random
@@ -26,8 +30,11 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
+import urllib.parse
+import uuid
 
 IDENTIFIED_KEY = (
     "wE1ag7r6fbktmbriGunrKU1FtlwQXEMFyOdfezEIky611nXykXahESKMnrYJM3BdzrWoHJ9TPk1a4KY3heXY"
@@ -180,9 +187,14 @@ class WebSocket:
         return self.receive()[1]
 
     def command(self, worker, request, body):
-        """One command frame; the answer block of the same request."""
+        """One command frame; the answer block of the same request. The
+        progress frames of the agent's own transfers (request 0xFFFF) that
+        come first are counted in self.progress_frames."""
         self.send(2, struct.pack("!HH", worker, request) + body)
         opcode, answer = self.receive()
+        while opcode == 2 and len(answer) >= 6 and answer[2:4] == b"\xff\xff":
+            self.progress_frames = getattr(self, "progress_frames", 0) + 1
+            opcode, answer = self.receive()
         if opcode != 2 or len(answer) < 8:
             raise AssertionError(f"bad answer frame {answer!r}")
         got_worker, got_request, length = struct.unpack("!HHI", answer[:8])
@@ -198,6 +210,91 @@ def string_field(text):
 
 def json_answer(block):
     return json.loads(block.rstrip(b"\0").decode())
+
+
+def u16(value):
+    return struct.pack("!H", value)
+
+
+def u32(value):
+    return struct.pack("!I", value)
+
+
+def all_byte_values(size):
+    """size bytes that hold every value 0 to 255, in an order that is not a
+    plain repeat of one block."""
+    return bytes((i * 7 + i // 256) & 0xFF for i in range(size))
+
+
+class WebServer:
+    """The page's web server for the transfers the program makes itself:
+    GET /file (the body given), POST /upload (multipart field "file", the
+    token header required; answers one uuid), GET /confirm (the session's
+    cookies required). Runs on 127.0.0.1 in a thread of the test."""
+
+    SESSION, TOKEN = "sessione-7", "gettone-9"
+
+    def __init__(self, body):
+        self.body = body
+        self.uploads = {}
+        self.confirmed = []
+        server = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def log_message(self, *args):
+                pass
+
+            def answer(self, status, body):
+                if not isinstance(body, bytes):
+                    body = json.dumps(body).encode()
+                self.send_response(status)
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def do_GET(self):
+                url = urllib.parse.urlsplit(self.path)
+                query = {k: v[0] for k, v in urllib.parse.parse_qs(url.query).items()}
+                if url.path == "/file":
+                    self.answer(200, server.body)
+                elif url.path == "/confirm":
+                    cookie = f"tpsid_80={server.SESSION};tpsid_81={server.SESSION}"
+                    known = query.get("uuid") in server.uploads
+                    ok = self.headers.get("Cookie") == cookie and known
+                    if ok:
+                        server.confirmed.append((query["uuid"], query.get("filename")))
+                    self.answer(200, {"response": ok, "msgerr": "" if ok else "rifiutato"})
+                else:
+                    self.answer(404, b"pagina mancante")
+
+            def do_POST(self):
+                body = self.rfile.read(int(self.headers["Content-Length"]))
+                if self.headers.get("X-KV-TOKEN") != f"{server.SESSION}:{server.TOKEN}":
+                    self.answer(403, {"response": False})
+                    return
+                boundary = self.headers["Content-Type"].split("boundary=", 1)[1].strip('"')
+                part = body.split(b"--" + boundary.encode())[1]
+                head, data = part[2:].split(b"\r\n\r\n", 1)
+                if b'name="file"' not in head:
+                    self.answer(400, b"campo file mancante")
+                    return
+                key = str(uuid.uuid4())
+                server.uploads[key] = data[:-2]
+                self.answer(200, {"response": {"files": [{"uuid": key}]}})
+
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.port = self.httpd.server_address[1]
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+
+    def url(self, path):
+        return f"http://127.0.0.1:{self.port}{path}"
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
 
 
 class Wine:
@@ -248,6 +345,10 @@ class Wine:
                                     stdin=subprocess.DEVNULL, timeout=120).returncode
         with open(out, "rb") as log:
             return status, log.read().decode("utf-8", "replace")
+
+    def drive_c(self, relative):
+        """The Linux path of a path below the prefix's drive C."""
+        return os.path.join(self.env["WINEPREFIX"], "drive_c", *relative.split("\\"))
 
     def user_file(self, relative):
         """A file below the prefix's user profile (the Linux user's name)."""
@@ -423,6 +524,106 @@ class QuorixWinTest(unittest.TestCase):
         self.assertEqual(self.program.run_options("--install-ca-exit"), 0)
         status, text = self.wine.query(ROOT_KEY + "\\" + thumbprint, "Blob")
         self.assertEqual(status, 0, text)
+
+    def test_7_file_system_family_and_transfers(self):
+        """Family 2 on a folder of drive C: folders, file information, a
+        listing, block transfers both ways of a binary file of several blocks,
+        and the transfers the program makes itself against the test's web
+        server (GET URL, web copy and web post through instruction files).
+        No question is asked: the commands do not ask for one."""
+        body = all_byte_values(150001)
+        web = WebServer(body)
+        ws = WebSocket(self.program.tls, self.tls_context())
+        request = [0]
+
+        def fs(command, fields=b""):
+            request[0] += 1
+            return ws.command(1, request[0], u16(2) + u16(command) + fields)
+
+        def download(path, data, block_size=65535):
+            blocks = [data[i:i + block_size] for i in range(0, len(data), block_size)]
+            answers = [json_answer(fs(4, string_field(path) + u32(len(data)) +
+                                      u16(len(blocks))))]
+            answers += [json_answer(fs(5, u16(len(b)) + b)) for b in blocks]
+            return answers
+
+        folder = "C:\\quorix-fs\\lavoro"
+        try:
+            self.check_greeting(ws)
+            self.assertEqual(ws.open_session(PAIRING), b"OK")
+            true = {"response": True}
+            self.assertEqual(json_answer(fs(6, string_field(folder + "\\sotto"))), true)
+            self.assertTrue(os.path.isdir(self.wine.drive_c("quorix-fs\\lavoro\\sotto")))
+
+            # Three blocks of 65535 bytes and a short one, every byte value.
+            data = all_byte_values(3 * 65535 + 1000)
+            target = folder + "\\dati.bin"
+            answers = download(target, data)
+            self.assertEqual(answers, [true] * 5)
+            with open(self.wine.drive_c("quorix-fs\\lavoro\\dati.bin"), "rb") as f:
+                self.assertEqual(f.read(), data)
+            self.assertFalse(os.path.exists(self.wine.drive_c(
+                "quorix-fs\\lavoro\\dati.bin.part")))
+            # Again over the existing file, with other bytes: replaced.
+            data = bytes(reversed(data))
+            self.assertEqual(download(target, data, 8000), [true] * 26)
+            with open(self.wine.drive_c("quorix-fs\\lavoro\\dati.bin"), "rb") as f:
+                self.assertEqual(f.read(), data)
+
+            info = json_answer(fs(9, string_field(target)))["response"]
+            self.assertEqual(info["size"], len(data))
+            self.assertRegex(info["date"], r"^\d{8}$")
+            self.assertRegex(info["time"], r"^\d{6}00$")
+
+            listing = json_answer(fs(30, string_field(folder) + string_field("*")))
+            file_id = listing["response"]["fileId"]
+            names = {}
+            while True:
+                entry = json_answer(fs(32, u16(file_id) + u16(260)))["response"]
+                if entry is False:
+                    break
+                names[entry["fileName"]] = entry["fileSizeLow"]
+            self.assertEqual(json_answer(fs(31, u16(file_id))), true)
+            self.assertEqual(names, {"dati.bin": len(data), "sotto": 0})
+
+            # The file back to the page, block by block.
+            start = json_answer(fs(2, string_field(target) + u16(65535)))
+            self.assertEqual((start["file_size"], start["block_num"]), (len(data), 4))
+            uploaded = b"".join(fs(3, u16(start["fileId"]) + u16(n)) for n in range(1, 5))
+            self.assertEqual(uploaded, data)
+
+            # GET URL: 1, the body's length in 4 bytes, the body.
+            self.assertEqual(fs(14, string_field(web.url("/file"))),
+                             b"\1" + u32(len(body)) + body)
+
+            # A web copy told by an instruction file (its name's case does
+            # not matter); the file goes once done.
+            copy = folder + "\\web\\copia.bin"
+            instructions = f"{web.url('/file')}\r\n{len(body)}\r\n{copy}\r\n".encode()
+            self.assertEqual(download(folder + "\\lavoro.WebCopy.INFO", instructions)[-1], true)
+            with open(self.wine.drive_c("quorix-fs\\lavoro\\web\\copia.bin"), "rb") as f:
+                self.assertEqual(f.read(), body)
+            self.assertFalse(os.path.exists(self.wine.drive_c(
+                "quorix-fs\\lavoro\\lavoro.WebCopy.INFO")))
+
+            # A web post of the binary file, confirmed by the page's server.
+            instructions = "\r\n".join([
+                web.url("/upload"), web.url("/confirm"), WebServer.TOKEN, WebServer.SESSION,
+                target, "/archivio/dati.bin"]).encode()
+            self.assertEqual(download(folder + "\\invio.webpost.info", instructions)[-1], true)
+            self.assertEqual(list(web.uploads.values()), [data])
+            self.assertEqual([name for _, name in web.confirmed], ["/archivio/dati.bin"])
+
+            # Removed without questions: the file, then the folder with all
+            # that is left in it.
+            self.assertEqual(json_answer(fs(8, string_field(target))), true)
+            self.assertFalse(os.path.exists(self.wine.drive_c("quorix-fs\\lavoro\\dati.bin")))
+            self.assertEqual(json_answer(fs(7, string_field(folder))), true)
+            self.assertFalse(os.path.exists(self.wine.drive_c("quorix-fs\\lavoro")))
+            self.assertEqual(json_answer(fs(9, string_field(folder))), {"response": False})
+        finally:
+            ws.close()
+            web.close()
 
 
 if __name__ == "__main__":

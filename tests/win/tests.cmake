@@ -129,14 +129,27 @@ set_tests_properties(print_spooler_tests PROPERTIES FIXTURES_REQUIRED cups RUN_S
 # Windows routing). The execution family's Linux tests drive shell stubs and
 # the client program's notice, which the Windows launcher does not have:
 # exec_family_test.cpp here tests CreateProcess and the shell instead.
+# The file system family: the block transfers' tests run here on a desktop
+# home of the Windows fixture (win-fs_fixture.cpp); left out are the full
+# disk (a tmpfs or a file size limit), links and FIFOs planted at a
+# download's names (transfer_links_test.cpp) and the client program's
+# end-of-copy notice (transfer_notice_test.cpp), which the Windows program
+# does not give. The local commands'
+# Linux tests check the Linux questions, links and hidden entries, and the
+# web transfers' tests run a Python server as a child process:
+# fs_family_test.cpp here tests what the Windows program does instead (and
+# the black-box test its web transfers).
 set(protocol_tests_dir ${CMAKE_CURRENT_SOURCE_DIR}/protocol)
 quorix_win_test_binary(protocol NETWORK
   FILES ${protocol_tests_dir}/tcp_family_test.cpp ${protocol_tests_dir}/info_family_test.cpp
         ${protocol_tests_dir}/family_session.cpp ${protocol_tests_dir}/fields.cpp
+        ${protocol_tests_dir}/fs_fixture.cpp ${protocol_tests_dir}/transfer_family_test.cpp
         ${support}/agent_harness.cpp ${support}/scripted_desk.cpp
         ${CMAKE_CURRENT_LIST_DIR}/families_test.cpp ${CMAKE_CURRENT_LIST_DIR}/exec_family_test.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/win-fs_fixture.cpp ${CMAKE_CURRENT_LIST_DIR}/fs_family_test.cpp
   LIBS quorix_protocol
-  SKIP "Protocols/InfoFamily.TheTcpFamilyIsNotRoutedByThisBuild/*")
+  SKIP "Protocols/InfoFamily.TheTcpFamilyIsNotRoutedByThisBuild/*"
+       "Protocols/BlockTransfer.AFullDiskFailsAndLeavesTheTargetAsItWas/*")
 
 # The Windows program itself, black-box: a Linux-side Python driver starts
 # quorix-win.exe under wine (a fresh prefix of its own and a private X

@@ -2,18 +2,14 @@
 // work itself is done by the fs functions.
 #include <wx/stdpaths.h>
 
-#include <errno.h>
-#include <sys/stat.h>
-
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 
 #include "http/client.h"
 #include "json/json.h"
-#include "logging/relay.h"
 #include "protocol/answer_block.h"
 #include "protocol/filesystem.h"
 #include "protocol/fs-private.h"
@@ -111,50 +107,35 @@ const char* MakeOrRemove(Worker* worker, unsigned short command, util::BufferRea
     }
     const bool ask = OptionalFlag(reader);
     const bool recursive = OptionalFlag(reader);
-    if (fsAskOverWrite(path.c_str(), ask, worker->GetDesk()) != wtc::kDeskYes) {
+    const FsOperation operation = command == kMakeDir     ? FsOperation::kMakeDir
+                                  : command == kRemoveDir ? FsOperation::kRemoveDir
+                                                          : FsOperation::kDeleteFile;
+    if (_fsAskBefore(operation, path, ask, worker->GetDesk()) != wtc::kDeskYes) {
         return Respond(false, length);
     }
     namespace fs = std::filesystem;
     std::error_code error;
     bool done = false;
     if (command == kMakeDir) {
-        fs::create_directories(path, error);
-        done = fs::is_directory(path, error);
+        fs::create_directories(_fsPath(path), error);
+        done = fs::is_directory(_fsPath(path), error);
     } else if (command == kDeleteFile) {
-        done = !fs::is_directory(fs::symlink_status(path, error)) && ::unlink(path.c_str()) == 0;
-    } else if (fs::is_directory(fs::symlink_status(path, error))) {
-        // Without recursive only empty folders may go: look before touching.
-        bool onlyFolders = true;
-        for (fs::recursive_directory_iterator it(path, error), end; !error && it != end;
-             it.increment(error)) {
-            if (!it->is_directory(error) || it->is_symlink(error)) {
-                onlyFolders = false;
-                break;
-            }
-        }
-        done = !error && (recursive || onlyFolders) && fs::remove_all(path, error) > 0 && !error;
+        done = !fs::is_directory(fs::symlink_status(_fsPath(path), error)) && _fsRemoveFile(path);
+    } else {
+        done = _fsRemoveFolder(path, recursive);
     }
     return Respond(done, length);
 }
 
 const char* FileInfo(Worker* worker, util::BufferReader& reader, unsigned int* length) {
-    std::string path;
-    struct stat info;
-    struct tm local;
-    if (!ReadPath(worker, reader, &path) || ::stat(path.c_str(), &info) != 0 ||
-        localtime_r(&info.st_mtime, &local) == nullptr) {
+    std::string path, date, time;
+    std::uint64_t size = 0;
+    if (!ReadPath(worker, reader, &path) || !_fsFileInfo(path, &size, &date, &time)) {
         return Respond(false, length);
     }
-    char date[16], time[16];
-    std::strftime(date, sizeof date, "%Y%m%d", &local);
-    std::strftime(time, sizeof time, "%H%M%S00", &local);
-    const unsigned long long size =
-        S_ISDIR(info.st_mode) ? 0 : static_cast<unsigned long long>(info.st_size);
-    char text[160];
-    std::snprintf(text, sizeof text,
-                  "{\"response\": {\"size\": %llu, \"date\": \"%s\", \"time\": \"%s\"}}", size,
-                  date, time);
-    return answer_block::Text(text, length);
+    return answer_block::Text("{\"response\": {\"size\": " + std::to_string(size) +
+                                  ", \"date\": \"" + date + "\", \"time\": \"" + time + "\"}}",
+                              length);
 }
 
 const char* FolderAnswer(Worker* worker, const std::string& folder, unsigned int* length) {
@@ -174,7 +155,7 @@ const char* MakeTempDir(Worker* worker, util::BufferReader& reader, unsigned int
     }
     const std::string folder =
         _fsTempDir() + "/" + std::string(prefix.utf8_str()) + "_" + std::to_string(number) + "_";
-    if (::mkdir(folder.c_str(), 0700) != 0) {
+    if (!_fsMakeNewFolder(folder)) {
         return Respond(false, length);
     }
     return FolderAnswer(worker, folder, length);
@@ -279,8 +260,7 @@ const char* CloseFile(Worker* worker, util::BufferReader& reader, unsigned int* 
     return Respond(true, length);
 }
 
-// Binary: 1 and the body as a large string field (4-byte length counting a
-// zero byte after the body), or the single byte 0.
+// Binary: 1 and the body (in the platform's field kind), or the single byte 0.
 const char* GetUrl(Worker* worker, util::BufferReader& reader, unsigned int* length) {
     wxString url;
     wxMemoryBuffer body;
@@ -292,12 +272,7 @@ const char* GetUrl(Worker* worker, util::BufferReader& reader, unsigned int* len
     if (!fetched) {
         return RawBlock(std::string(1, '\0'), length);
     }
-    const auto n = static_cast<std::uint32_t>(body.GetDataLen() + 1);
-    std::string answer = {'\1', static_cast<char>(n >> 24), static_cast<char>(n >> 16),
-                          static_cast<char>(n >> 8), static_cast<char>(n)};
-    answer.append(static_cast<const char*>(body.GetData()), body.GetDataLen());
-    answer += '\0';
-    return RawBlock(answer, length);
+    return RawBlock('\1' + _fsUrlBody(body), length);
 }
 
 const char* FileDialog(Worker* worker, util::BufferReader& reader, unsigned int* length) {
@@ -312,15 +287,15 @@ const char* FileDialog(Worker* worker, util::BufferReader& reader, unsigned int*
         !reader.GetInteger(&request.flags)) {
         return Respond(false, length);
     }
-    request.defDir.Replace("\\", "/");
-    request.fileName.Replace("\\", "/");
+    request.defDir = wxString::FromUTF8(fsLocalPath(request.defDir));
+    request.fileName = wxString::FromUTF8(fsLocalPath(request.fileName));
     defExt.Replace("*", "");
     defExt.Replace(".", "");
     if (request.filters.EndsWith("|")) {
         request.filters.RemoveLast();
     }
-    struct stat info;
-    if (::stat(request.defDir.utf8_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(_fsPath(std::string(request.defDir.utf8_str())), error)) {
         request.defDir = wxStandardPaths::Get().GetDocumentsDir();
     }
     request.fileName.Trim(true);
@@ -353,25 +328,35 @@ const char* ListOpen(Worker* worker, util::BufferReader& reader, unsigned int* l
         return Respond(false, length);
     }
     auto& slots = StateOf(worker).listings;
-    for (size_t slot = 0; slot < slots.size(); ++slot) {
-        if (slots[slot] == nullptr) {
-            slots[slot] = fsListDirOpen(path.c_str(), pattern.utf8_str());
-            if (slots[slot] == nullptr) {
-                break;
-            }
-            return answer_block::Text(
-                "{\"response\": {\"fileId\": " + std::to_string(slot + 1) + "}}", length);
-        }
+    size_t slot = 0;
+    while (slot < slots.size() && slots[slot] != nullptr) {
+        ++slot;
     }
-    return Respond(false, length);
+    // The lowest free slot; the table grows by one up to the platform's limit
+    // (ids are 16-bit on the wire).
+    if (slot >= std::min<size_t>(_fsListingLimit(), 0xFFFF)) {
+        return Respond(false, length);
+    }
+    std::unique_ptr<wtcListDirInfo> listing = fsListDirOpen(path.c_str(), pattern.utf8_str());
+    if (listing == nullptr) {
+        return Respond(false, length);
+    }
+    if (slot == slots.size()) {
+        slots.push_back(std::move(listing));
+    } else {
+        slots[slot] = std::move(listing);
+    }
+    return answer_block::Text("{\"response\": {\"fileId\": " + std::to_string(slot + 1) + "}}",
+                              length);
 }
 
 std::unique_ptr<wtcListDirInfo>* ListingSlot(Worker* worker, util::BufferReader& reader) {
     unsigned short fileId = 0;
-    if (!reader.GetInteger(&fileId) || fileId == 0 || fileId > kListingSlots) {
+    auto& slots = StateOf(worker).listings;
+    if (!reader.GetInteger(&fileId) || fileId == 0 || fileId > slots.size()) {
         return nullptr;
     }
-    std::unique_ptr<wtcListDirInfo>& slot = StateOf(worker).listings[fileId - 1];
+    std::unique_ptr<wtcListDirInfo>& slot = slots[fileId - 1];
     return slot != nullptr ? &slot : nullptr;
 }
 
@@ -409,7 +394,7 @@ const char* wtcFileSystemHandler(Worker* worker, util::BufferReader& reader, uns
     if (!reader.GetInteger(&command)) {
         return nullptr;
     }
-    QX_LOG_DEBUG("FS|%hu", command);
+    _fsLogCommand(command, worker);
     switch (command) {
         case kCopy:
             return Copy(worker, reader, length);
