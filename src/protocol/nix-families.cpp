@@ -4,7 +4,7 @@
 #include "protocol/ferlo.h"
 #include "protocol/filesystem.h"
 #include "protocol/invoke.h"
-#include "protocol/nix-protocol-print.h"
+#include "protocol/protocol-print.h"
 #include "protocol/protocol-clipboard.h"
 #include "protocol/protocol-info.h"
 
