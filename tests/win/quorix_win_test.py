@@ -550,13 +550,28 @@ class QuorixWinTest(unittest.TestCase):
         status, text = self.wine.query(ROOT_KEY + "\\" + thumbprint, "Blob")
         self.assertEqual(status, 0, text)
 
-    # Known failure: under this wine, WinHTTP's TLS handshake with the
-    # program fails with 12157 (a secure channel error) whether or not the CA
-    # is in the ROOT store, so the system client cannot show the trust yet.
-    # Marked so that the day it passes shows as an unexpected success.
-    @unittest.expectedFailure
     def test_9_system_http_client_trusts_the_program_after_the_install_option(self):
-        # Test 5 ran the option: a GET with the system's default checks works.
+        # Test 5 ran the option in this prefix; a fresh prefix has no CA. The
+        # name "localhost": wine's certificate policy matches only DNS names,
+        # not the certificate's IP address 127.0.0.1 (see the known failure).
+        ping = [WINHTTP_PING, str(self.program.tls), "localhost"]
+        status, text = self.wine.output(["wine", *ping])
+        self.assertEqual((status, text.strip()), (0, "status 200 pong"))
+        with tempfile.TemporaryDirectory(prefix="quorix-win-fresh-") as folder:
+            fresh = Wine(folder)
+            try:
+                status, text = fresh.output(["wine", *ping])
+            finally:
+                fresh.close()
+        self.assertNotEqual(status, 0, text)
+        self.assertTrue(text.startswith("errore "), text)
+
+    # Known failure: wine's WinHTTP refuses https://127.0.0.1 with 12157
+    # (inside: 12038, the name does not match) since its policy ignores the
+    # IP address names of a certificate. The day it passes shows as an
+    # unexpected success.
+    @unittest.expectedFailure
+    def test_9_system_http_client_trusts_the_program_by_its_address(self):
         status, text = self.wine.output(["wine", WINHTTP_PING, str(self.program.tls)])
         self.assertEqual((status, text.strip()), (0, "status 200 pong"))
 

@@ -1,15 +1,16 @@
 // A client of the system's own HTTP stack (WinHTTP), as other Windows
-// programs reach the agent: GETs https://127.0.0.1:<port>/ping with the
+// programs reach the agent: GETs https://<host>:<port>/ping with the
 // system's default certificate checks (no option relaxes them) and prints
 // "status <code> <body>", or "errore <code>" when the request fails (12175:
 // the server certificate is not trusted). Exit status 0 only for a 200.
-//     winhttp_ping.exe <tls port>
+//     winhttp_ping.exe <tls port> [host, 127.0.0.1 when left out]
 #include <windows.h>
 // (kept apart so that include sorting leaves the order)
 #include <winhttp.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -39,10 +40,14 @@ int Failed() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const long port = argc == 2 ? std::strtol(argv[1], nullptr, 10) : 0;
+    const long port = argc == 2 || argc == 3 ? std::strtol(argv[1], nullptr, 10) : 0;
     if (port <= 0 || port > 65535) {
-        std::printf("uso: winhttp_ping <porta TLS>\n");
+        std::printf("uso: winhttp_ping <porta TLS> [host]\n");
         return 2;
+    }
+    std::wstring host = L"127.0.0.1";
+    if (argc == 3) {
+        host.assign(argv[2], argv[2] + std::strlen(argv[2]));
     }
     const Handle session(WinHttpOpen(L"winhttp_ping", WINHTTP_ACCESS_TYPE_NO_PROXY,
                                      WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
@@ -50,7 +55,7 @@ int main(int argc, char** argv) {
         return Failed();
     }
     const Handle connection(
-        WinHttpConnect(session.Get(), L"127.0.0.1", static_cast<INTERNET_PORT>(port), 0));
+        WinHttpConnect(session.Get(), host.c_str(), static_cast<INTERNET_PORT>(port), 0));
     if (connection.Get() == nullptr) {
         return Failed();
     }
