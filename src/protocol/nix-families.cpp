@@ -4,9 +4,9 @@
 #include "protocol/ferlo.h"
 #include "protocol/filesystem.h"
 #include "protocol/invoke.h"
-#include "protocol/nix-protocol-print.h"
 #include "protocol/protocol-clipboard.h"
 #include "protocol/protocol-info.h"
+#include "protocol/protocol-print.h"
 
 void wtcRegisterFamilies(wtc::FamilyTable& families) {
     // One line per family, as each is built (family 7, TCP, is not routed by

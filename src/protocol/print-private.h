@@ -47,7 +47,7 @@ int OpenSlot(const Call& call, unsigned short fileId);
 const char* GetPrinters(const Call& call);
 const char* GetMedia(const Call& call);
 const char* GetPrinterStatus(const Call& call);
-const char* EnumPrinters(const Call& call);
+const char* ListPrinters(const Call& call);
 const char* GetInfo(const Call& call);
 const char* PrintPdf(const Call& call);
 const char* PrintLocalPdf(const Call& call);

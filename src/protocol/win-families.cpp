@@ -4,16 +4,21 @@
 #include "protocol/filesystem.h"
 #include "protocol/protocol-clipboard.h"
 #include "protocol/protocol-info.h"
+#include "protocol/protocol-print.h"
 #include "protocol/protocol-tcp.h"
 
 void wtcRegisterFamilies(wtc::FamilyTable& families) {
-    // The Windows program's families, one line each as it is ported (printing
-    // 1, companion 100 and invoke 120 follow). Registry (3),
-    // media (8) and COM objects (9) are not routed: like any unknown family
-    // they are answered {"response": false}.
+    // The Windows program's families, one line each as it is ported
+    // (companion 100 and invoke 120 follow). Registry (3), media (8) and COM
+    // objects (9) are not routed: like any unknown family they are answered
+    // {"response": false}.
+    families.Set(1, wtcPrintHandler);
     families.Set(kFileSystemFamily, wtcFileSystemHandler);
     families.Set(4, wtcExecHandler);
     families.Set(6, wtcClipboardHandler);
     families.Set(7, wtcTCPHandler);
     families.Set(111, wtcInfoHandler);
+    // A print job's line goes to its open spool file: a job's lines leave
+    // their answers in one write instead of one each.
+    families.MarkQuick(1, 4);
 }

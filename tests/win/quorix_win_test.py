@@ -5,13 +5,23 @@ The program runs in a wine prefix of its own (fresh for the run) on a
 private X display, from a folder of its own that holds its "Quorix.ini"
 with a stored pairing and the ports to listen on. The tests speak to it
 only over 127.0.0.1 (plain and TLS WebSocket, the session opening, the
-clipboard and file system families) and read what it leaves behind: the
-settings file it writes back, the registry's Run key, the user's ROOT
-certificate store, the files it wrote in the prefix's drive C. The file
-transfers the program makes itself go to a small HTTP server of the test on
-127.0.0.1.
+clipboard, file system and print families) and read what it leaves
+behind: the settings file it writes back, the registry's Run key, the user's
+ROOT certificate store, the files it wrote in the prefix's drive C, the file
+the print scheduler's test queue writes. The file transfers the program
+makes itself go to a small HTTP server of the test on 127.0.0.1.
 
-    quorix_win_test.py PATH/TO/quorix-win.exe
+The print test needs the private print scheduler of the test run (ctest's
+"cups" fixture): CUPS_SERVER, QUORIX_TEST_PRINTER (its default queue) and
+QUORIX_TEST_PRINTER_OUTPUT (the file that queue's device writes).
+
+Two helpers stand in for what only Windows itself would show: the
+program reads the owner of a connection's port from a file the tests write
+(QUORIX_PORT_OWNERS; wine lists no owners), and winhttp_ping.exe, a client
+of the system's HTTP stack, tells whether the prefix trusts the program's
+certificate.
+
+    quorix_win_test.py PATH/TO/quorix-win.exe PATH/TO/winhttp_ping.exe
 """
 
 import base64
@@ -46,6 +56,7 @@ RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
 ROOT_KEY = r"HKCU\Software\Microsoft\SystemCertificates\Root\Certificates"
 START_TIMEOUT = 240  # a cold prefix on a busy machine
 PROGRAM = None  # set from the command line
+WINHTTP_PING = None
 
 
 def rc4(key, data):
@@ -203,6 +214,36 @@ class WebSocket:
         return answer[8:]
 
 
+def windows_path(path):
+    """A Linux path as a program under wine opens it (drive Z: is the root)."""
+    return "Z:" + path.replace("/", "\\")
+
+
+def http_request(port, target, method="GET", tls_context=None, before_send=None):
+    """One request on a connection of its own: (status code, body).
+    before_send(local port) runs once the connection stands."""
+    raw = socket.create_connection(("127.0.0.1", port), timeout=60)
+    with (tls_context.wrap_socket(raw, server_hostname="127.0.0.1") if tls_context
+          else raw) as sock:
+        if before_send:
+            before_send(sock.getsockname()[1])
+        sock.sendall(f"{method} {target} HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\n"
+                     "Connection: close\r\n\r\n".encode())
+        data = b""
+        while True:
+            chunk = sock.recv(65536)
+            if not chunk:
+                break
+            data += chunk
+            head, ended, body = data.partition(b"\r\n\r\n")
+            length = [int(line.split(b":", 1)[1]) for line in head.split(b"\r\n")
+                      if line.lower().startswith(b"content-length:")]
+            if ended and length and len(body) >= length[0]:
+                break
+    head, _, body = data.partition(b"\r\n\r\n")
+    return int(head.split(b" ")[1]), body.decode("utf-8", "replace")
+
+
 def string_field(text):
     data = text.encode() + b"\0"
     return struct.pack("!H", len(data)) + data
@@ -310,6 +351,11 @@ class Wine:
                         # these peers are Linux processes: the program is
                         # told to serve connections whose owner is unknown.
                         QUORIX_ADMIT_UNLISTED_PEERS="1")
+        # The owners of the connections' ports as the program reads them
+        # (wine's TCP table lists none): "<port> <pid>" lines.
+        self.port_owners = os.path.join(folder, "port-owners")
+        open(self.port_owners, "w").close()
+        self.env["QUORIX_PORT_OWNERS"] = windows_path(self.port_owners)
         os.makedirs(self.env["HOME"])
         read_end, write_end = os.pipe()
         # The display number is told through the pipe once the server is
@@ -336,19 +382,32 @@ class Wine:
             return subprocess.run(command, env=self.env, stdout=log, stderr=log,
                                   stdin=subprocess.DEVNULL, timeout=timeout).returncode
 
-    def query(self, key, value):
-        """Exit status and printed text of reg query for one value."""
-        out = os.path.join(self.folder, "reg.out")
+    def output(self, command):
+        """Exit status and printed text of a program (its output to a file)."""
+        out = os.path.join(self.folder, "command.out")
         with open(out, "wb") as log:
-            status = subprocess.run(["wine", "reg", "query", key, "/v", value], env=self.env,
-                                    stdout=log, stderr=subprocess.DEVNULL,
-                                    stdin=subprocess.DEVNULL, timeout=120).returncode
+            status = subprocess.run(command, env=self.env, stdout=log,
+                                    stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL,
+                                    timeout=START_TIMEOUT).returncode
         with open(out, "rb") as log:
             return status, log.read().decode("utf-8", "replace")
 
     def drive_c(self, relative):
         """The Linux path of a path below the prefix's drive C."""
         return os.path.join(self.env["WINEPREFIX"], "drive_c", *relative.split("\\"))
+
+    def query(self, key, value):
+        """Exit status and printed text of reg query for one value."""
+        return self.output(["wine", "reg", "query", key, "/v", value])
+
+    def instances(self):
+        """The records of the machine's instance file: pid, sid, plain and
+        TLS port, version."""
+        path = os.path.join(self.env["WINEPREFIX"], "drive_c", "ProgramData", "Quorix",
+                            "nstncs")
+        with open(path, "rb") as records:
+            data = records.read()
+        return [struct.unpack_from("<IIHH8s", data, at) for at in range(0, len(data) - 23, 24)]
 
     def user_file(self, relative):
         """A file below the prefix's user profile (the Linux user's name)."""
@@ -469,6 +528,72 @@ class QuorixWinTest(unittest.TestCase):
                              {"response": False})
         finally:
             ws.close()
+
+    def test_7_raw_print_job_reaches_the_queue_unchanged(self):
+        queue = os.environ.get("QUORIX_TEST_PRINTER")
+        device = os.environ.get("QUORIX_TEST_PRINTER_OUTPUT")
+        self.assertTrue(queue and device, "no test print scheduler in the environment")
+        ws = WebSocket(self.program.tls, self.tls_context())
+        try:
+            self.check_greeting(ws)
+            self.assertEqual(ws.open_session(PAIRING), b"OK")
+
+            def ask(request, sub, fields=b""):
+                return ws.command(1, request, struct.pack("!HH", 1, sub) + fields)
+
+            # The printer list (ENUM PRINTERS, 35) names the queue as the
+            # default; its description (GET INFO, 36, empty name: the
+            # default) and its status (GET PRINTER STATUS, 24: idle).
+            listed = json_answer(ask(1, 35))
+            self.assertIn({"printer": queue, "default": 1}, listed)
+            self.assertEqual(sum(entry["default"] for entry in listed), 1, listed)
+            described = json_answer(ask(2, 36, string_field("")))["printers"]
+            self.assertEqual([(p["name"], p["is_default"]) for p in described], [(queue, 1)])
+            self.assertEqual(json_answer(ask(3, 24, string_field(queue))),
+                             {"response": {"printerStatus": 0}})
+            self.assertEqual(json_answer(ask(4, 24, string_field("nessuna-coda"))),
+                             {"response": {"printerStatus": 8388608}})
+            self.assertIn(queue, [p["name"] for p in json_answer(ask(5, 1))["printers"]])
+
+            # A job of the previous run must not pass for this one.
+            if os.path.exists(device):
+                os.remove(device)
+            # OPEN raw (2), three WRITEs (4): every byte value in two halves
+            # as they are (line feed 32767: no line movement), then a line
+            # followed by one line feed; CLOSE (3) hands the job over.
+            opened = json_answer(ask(6, 2, b"\x01"))
+            file_id = opened["response"]["fileId"]
+            self.assertEqual(file_id, 1, opened)
+            every_byte = bytes(range(256))
+
+            def write(request, line_feed, data, target=file_id):
+                return json_answer(ask(request, 4, struct.pack("!HhH", target, line_feed,
+                                                               len(data) + 1) + data + b"\0"))
+
+            self.assertEqual(write(7, 32767, every_byte[:128]), {"response": True})
+            self.assertEqual(write(8, 32767, every_byte[128:]), {"response": True})
+            self.assertEqual(write(9, 1, b"riga"), {"response": True})
+            # A fileId that holds no job is refused.
+            self.assertEqual(write(10, 32767, b"x", target=2), {"response": False})
+            self.assertEqual(json_answer(ask(11, 3, struct.pack("!HB", file_id, 0))),
+                             {"response": True})
+            # The slot is free again: closing it twice fails.
+            self.assertEqual(json_answer(ask(12, 3, struct.pack("!HB", file_id, 0))),
+                             {"response": False})
+        finally:
+            ws.close()
+        expected = every_byte + b"riga\r\n"
+
+        def received():
+            try:
+                with open(device, "rb") as out:
+                    return out.read()
+            except OSError:
+                return b""
+
+        wait_until("the job at the queue's device", lambda: len(received()) >= len(expected),
+                   120)
+        self.assertEqual(received(), expected)
 
     def test_3_unknown_pairing_is_refused(self):
         # The stored pairing is admitted at once (test 2); another one, while
@@ -625,7 +750,73 @@ class QuorixWinTest(unittest.TestCase):
             ws.close()
             web.close()
 
+    def test_9_system_http_client_trusts_the_program_after_the_install_option(self):
+        # Test 5 ran the option in this prefix; a fresh prefix has no CA. The
+        # name "localhost": wine's certificate policy matches only DNS names,
+        # not the certificate's IP address 127.0.0.1 (see the known failure).
+        ping = [WINHTTP_PING, str(self.program.tls), "localhost"]
+        status, text = self.wine.output(["wine", *ping])
+        self.assertEqual((status, text.strip()), (0, "status 200 pong"))
+        with tempfile.TemporaryDirectory(prefix="quorix-win-fresh-") as folder:
+            fresh = Wine(folder)
+            try:
+                status, text = fresh.output(["wine", *ping])
+            finally:
+                fresh.close()
+        self.assertNotEqual(status, 0, text)
+        self.assertTrue(text.startswith("errore "), text)
+
+    # Known failure: wine's WinHTTP refuses https://127.0.0.1 with 12157
+    # (inside: 12038, the name does not match) since its policy ignores the
+    # IP address names of a certificate. The day it passes shows as an
+    # unexpected success.
+    @unittest.expectedFailure
+    def test_9_system_http_client_trusts_the_program_by_its_address(self):
+        status, text = self.wine.output(["wine", WINHTTP_PING, str(self.program.tls)])
+        self.assertEqual((status, text.strip()), (0, "status 200 pong"))
+
+    def test_8_discovery_answers_the_caller_of_the_agents_session(self):
+        own = [record for record in self.wine.instances() if record[3] == self.program.tls]
+        self.assertEqual(len(own), 1, self.wine.instances())
+        pid, _, plain, tls, version = own[0]
+        self.assertEqual((plain, version), (self.program.plain, b"20180701"))
+
+        def owned_by(owner):
+            def write(local_port):
+                with open(self.wine.port_owners, "w") as owners:
+                    if owner is not None:
+                        owners.write(f"{local_port} {owner}\n")
+            return write
+
+        answer = f"({{ 'Quorix': {{'version': '20180701', 'port': {tls}}} }});"
+        context = self.tls_context()
+        cases = [
+            # (server port, TLS, target, method, caller's process, status, body)
+            (tls, True, "/discovery?callback=cb", "GET", pid, 200, "cb" + answer),
+            # The plain server names the TLS port too (outdated servers are
+            # not allowed).
+            (plain, False, "/discovery?jsoncallback=a&callback=b", "POST", pid, 200,
+             "a" + answer),
+            (plain, False, "/discovery", "GET", pid, 400, None),
+            (plain, False, "/discovery?callback=cb", "PUT", pid, 400, None),
+            # A caller whose port no process owns, and one whose process does
+            # not exist (no session), belong to no agent's session.
+            (plain, False, "/discovery?callback=cb", "GET", None, 400, None),
+            (tls, True, "/discovery?callback=cb", "GET", 0x7FFFFFF0, 400, None),
+        ]
+        try:
+            for port, secure, target, method, owner, status, body in cases:
+                with self.subTest(port=port, target=target, method=method, owner=owner):
+                    got = http_request(port, target, method, context if secure else None,
+                                       owned_by(owner))
+                    self.assertEqual(got[0], status, got)
+                    if body is not None:
+                        self.assertEqual(got[1], body)
+        finally:
+            open(self.wine.port_owners, "w").close()
+
 
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv.pop(1))
+    WINHTTP_PING = os.path.abspath(sys.argv.pop(1))
     unittest.main(verbosity=2)

@@ -154,11 +154,19 @@ quorix_win_test_binary(protocol NETWORK
 # The Windows program itself, black-box: a Linux-side Python driver starts
 # quorix-win.exe under wine (a fresh prefix of its own and a private X
 # display) and speaks to it over 127.0.0.1 only; see the script's header.
+# winhttp_ping.exe is a client of the system's HTTP stack, with which the
+# test asks whether the program's certificate is trusted inside the prefix.
 if(TARGET quorix-win)
   find_program(QUORIX_PYTHON3 python3 REQUIRED)
+  add_executable(winhttp_ping ${CMAKE_CURRENT_LIST_DIR}/winhttp_ping.cpp)
+  target_link_libraries(winhttp_ping PRIVATE winhttp)
   add_test(NAME quorix_win_blackbox
-    COMMAND ${QUORIX_PYTHON3} ${CMAKE_CURRENT_LIST_DIR}/quorix_win_test.py $<TARGET_FILE:quorix-win>)
-  # unittest prints "FAILED (...)" on failure besides its exit status.
+    COMMAND ${QUORIX_PYTHON3} ${CMAKE_CURRENT_LIST_DIR}/quorix_win_test.py $<TARGET_FILE:quorix-win>
+            $<TARGET_FILE:winhttp_ping>)
+  # unittest prints "FAILED (...)" on failure besides its exit status. The
+  # print test sends a job through the program to the private print
+  # scheduler's default queue and reads the file its device writes.
   set_tests_properties(quorix_win_blackbox PROPERTIES LABELS "wine;blackbox" TIMEOUT 1200
-    RUN_SERIAL TRUE FAIL_REGULAR_EXPRESSION "FAILED \\(")
+    RUN_SERIAL TRUE FAIL_REGULAR_EXPRESSION "FAILED \\(" FIXTURES_REQUIRED cups
+    ENVIRONMENT "CUPS_SERVER=${QUORIX_CUPS_DIR}/cups.sock;QUORIX_TEST_PRINTER=quorix-default;QUORIX_TEST_PRINTER_OUTPUT=${QUORIX_CUPS_DIR}/default.out")
 endif()

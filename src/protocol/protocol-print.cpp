@@ -1,6 +1,6 @@
 // The print family's dispatch and its job commands: opening, writing and
 // closing jobs, choosing the destination and the job bookkeeping.
-#include "protocol/nix-protocol-print.h"
+#include "protocol/protocol-print.h"
 
 #include "logging/relay.h"
 #include "print/printer.h"
@@ -329,7 +329,7 @@ constexpr SubCommand kSubCommands[] = {
     {32, "CLEAR DATA COLUMNS", ClearDataColumns},
     {33, "ADV PRINTER", AdvPrinter},
     {34, "PRINT LOCAL PDF", PrintLocalPdf},
-    {35, "ENUM PRINTERS", EnumPrinters},
+    {35, "ENUM PRINTERS", ListPrinters},
     {36, "GET INFO", GetInfo},
     {99, "RESET PRINTER", ResetPrinter},
 };
