@@ -58,11 +58,11 @@ wxString _wtcDecodeLocalPath(const wxString& encoded) {
     for (size_t i = 0; i < in.size(); ++i) {
         if (in[i] == '%' && i + 2 < in.size() && isxdigit(static_cast<unsigned char>(in[i + 1])) &&
             isxdigit(static_cast<unsigned char>(in[i + 2]))) {
-            const char byte = static_cast<char>(std::stoi(in.substr(i + 1, 2), nullptr, 16));
-            if (byte == '\0') {
+            const char decoded = static_cast<char>(std::stoi(in.substr(i + 1, 2), nullptr, 16));
+            if (decoded == '\0') {
                 return wxString();
             }
-            out += byte;
+            out += decoded;
             i += 2;
         } else if (in[i] == '\0') {
             return wxString();
