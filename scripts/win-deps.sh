@@ -211,10 +211,15 @@ recipe_wx() {
   cmake --install libpng-build >>libpng.log 2>&1
   # Static wxMSW: the base and core libraries the program uses (strings,
   # files, configuration, dialogs, clipboard, tray icon, printing, images).
+  # It is the longest build of the Windows step, so it trades speed of the
+  # library for speed of the build: -O1 instead of -O2 (the program spends
+  # its time in its own code, OpenSSL and the system, not in wxWidgets) and
+  # precompiled headers, which the cross compiler supports.
+  export CFLAGS="-O1" CXXFLAGS="-O1"
   cd wx-src
   CPPFLAGS="-I$prefix/include" LDFLAGS="-L$prefix/lib" \
     ./configure --host="$host" --prefix="$prefix" --with-msw --disable-shared --enable-unicode \
-    --disable-debug_info --disable-precomp-headers --disable-dependency-tracking \
+    --disable-debug_info --disable-optimise --enable-precomp-headers --disable-dependency-tracking \
     --with-zlib=sys --with-libpng=sys --without-expat --with-regex=builtin \
     --without-libjpeg --without-libtiff --without-liblzma --without-opengl --without-libcurl \
     --without-nanosvg --disable-svg --disable-sockets --disable-webview --disable-mediactrl \
