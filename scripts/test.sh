@@ -72,11 +72,11 @@ echo "== tests: tsan (threaded code)"
 ctest --test-dir build/tsan -j2 --output-on-failure -L threaded
 
 # The Windows program's libraries and tests, cross-built and run under wine.
-# The libraries are cached outside the checkout (scripts/win-deps.sh), but
-# their first build on a machine takes longer than a whole run may, so this
-# step runs only on request (QUORIX_WIN=1) until that cost is cut.
-if [ "${QUORIX_WIN:-0}" != 1 ]; then
-  echo "== windows: not requested (QUORIX_WIN=1 runs it)"
+# The libraries are cached outside the checkout (scripts/win-deps.sh): the
+# first run on a machine builds them, later runs reuse them. QUORIX_WIN=0
+# leaves the step out (for a quick local run of the Linux trees only).
+if [ "${QUORIX_WIN:-1}" = 0 ]; then
+  echo "== windows: left out (QUORIX_WIN=0)"
 else
   echo "== windows: libraries"
   "$root/scripts/win-deps.sh"

@@ -57,6 +57,7 @@ ROOT_KEY = r"HKCU\Software\Microsoft\SystemCertificates\Root\Certificates"
 START_TIMEOUT = 240  # a cold prefix on a busy machine
 PROGRAM = None  # set from the command line
 WINHTTP_PING = None
+CURL_PING = None
 
 
 def rc4(key, data):
@@ -766,6 +767,23 @@ class QuorixWinTest(unittest.TestCase):
         self.assertNotEqual(status, 0, text)
         self.assertTrue(text.startswith("errore "), text)
 
+    def test_9_libcurl_client_trusts_the_program_by_its_address(self):
+        # The same question asked by a libcurl + OpenSSL client that trusts the
+        # system's ROOT store, with the address itself: OpenSSL matches the
+        # certificate's IP address name, and only the installed CA vouches for
+        # it (a fresh prefix refuses).
+        ping = [CURL_PING, str(self.program.tls)]
+        status, text = self.wine.output(["wine", *ping])
+        self.assertEqual((status, text.strip()), (0, "status 200 pong"))
+        with tempfile.TemporaryDirectory(prefix="quorix-win-fresh-") as folder:
+            fresh = Wine(folder)
+            try:
+                status, text = fresh.output(["wine", *ping])
+            finally:
+                fresh.close()
+        self.assertNotEqual(status, 0, text)
+        self.assertTrue(text.startswith("errore 60 "), text)  # peer certificate not trusted
+
     # Known failure: wine's WinHTTP refuses https://127.0.0.1 with 12157
     # (inside: 12038, the name does not match) since its policy ignores the
     # IP address names of a certificate. The day it passes shows as an
@@ -819,4 +837,5 @@ class QuorixWinTest(unittest.TestCase):
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv.pop(1))
     WINHTTP_PING = os.path.abspath(sys.argv.pop(1))
+    CURL_PING = os.path.abspath(sys.argv.pop(1))
     unittest.main(verbosity=2)

@@ -160,9 +160,14 @@ if(TARGET quorix-win)
   find_program(QUORIX_PYTHON3 python3 REQUIRED)
   add_executable(winhttp_ping ${CMAKE_CURRENT_LIST_DIR}/winhttp_ping.cpp)
   target_link_libraries(winhttp_ping PRIVATE winhttp)
+  # curl_ping.exe: the same question asked by libcurl over OpenSSL, trusting
+  # the system's ROOT store.
+  find_package(CURL REQUIRED)  # imported targets are local to the folder that finds them
+  add_executable(curl_ping ${CMAKE_CURRENT_LIST_DIR}/curl_ping.cpp)
+  target_link_libraries(curl_ping PRIVATE CURL::libcurl)
   add_test(NAME quorix_win_blackbox
     COMMAND ${QUORIX_PYTHON3} ${CMAKE_CURRENT_LIST_DIR}/quorix_win_test.py $<TARGET_FILE:quorix-win>
-            $<TARGET_FILE:winhttp_ping>)
+            $<TARGET_FILE:winhttp_ping> $<TARGET_FILE:curl_ping>)
   # unittest prints "FAILED (...)" on failure besides its exit status. The
   # print test sends a job through the program to the private print
   # scheduler's default queue and reads the file its device writes.
