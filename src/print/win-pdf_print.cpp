@@ -6,9 +6,10 @@
 // settings (they are logged).
 // winsock2.h first: windows.h must not bring the old socket header into a
 // program that uses the new one.
+#include <winsock2.h>
+// COM and the shell's verbs, after the sockets' header.
 #include <objbase.h>
 #include <shellapi.h>
-#include <winsock2.h>
 #include <wx/log.h>
 
 #include <filesystem>

@@ -3,11 +3,13 @@
 // "QuorixPrintScreen….png" in the temporary folder.
 // winsock2.h brings windows.h, after itself as the worker's socket headers
 // need it.
-#include <shlobj.h>
 #include <winsock2.h>
+// The shell's folders, after the sockets' header.
+#include <shlobj.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/stdpaths.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 #include <atomic>

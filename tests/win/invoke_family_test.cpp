@@ -5,8 +5,9 @@
 // and PDF documents handed to the registered viewer's "printto" verb (also
 // those of the print family).
 // winsock2.h brings windows.h, after itself as the socket headers need it.
-#include <shlobj.h>
 #include <winsock2.h>
+// The shell's folders, after the sockets' header.
+#include <shlobj.h>
 
 #include <algorithm>
 #include <filesystem>
