@@ -107,7 +107,9 @@ TEST_P(WindowsInvokeFamily, SpecialFoldersAreTheShellsFolders) {
     ASSERT_FALSE(documents.empty());
     EXPECT_EQ(Unb64(value["documents"].AsString()), documents);
     EXPECT_EQ(Unb64(value["home"].AsString()), ShellFolder(CSIDL_PROFILE));
-    EXPECT_EQ(Unb64(value["desktop"].AsString()), ShellFolder(CSIDL_DESKTOPDIRECTORY));
+    // The documents folder stands in for a desktop folder that is not there.
+    const std::string desktop = ShellFolder(CSIDL_DESKTOPDIRECTORY);
+    EXPECT_EQ(Unb64(value["desktop"].AsString()), Exists(desktop) ? desktop : documents);
     wchar_t temp[MAX_PATH + 1] = {};
     ASSERT_GT(GetTempPathW(MAX_PATH + 1, temp), 0u);
     std::string expectedTemp = Utf8(temp);
