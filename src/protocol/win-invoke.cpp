@@ -12,7 +12,6 @@
 #include <wx/utils.h>
 
 #include <algorithm>
-#include <atomic>
 #include <iterator>
 
 #include "logging/relay.h"
@@ -95,14 +94,16 @@ bool OpenMailAddress(const std::string& address) {
 
 std::string SaveScreenPicture(const std::string& bytes) {
     const std::string folder = _fsTempDir();
-    // A name no other picture has: the process, a counter and the clock; a
-    // name taken all the same (CREATE_NEW refuses it) moves on to the next.
-    static std::atomic<unsigned> counter{0};
+    // A name no other picture has: the process, the thread, the clock and
+    // the attempt; a name taken all the same (CREATE_NEW refuses it) moves on
+    // to the next attempt.
+    const std::string stem =
+        folder + "\\QuorixPrintScreen" + std::to_string(GetCurrentProcessId()) + "_" +
+        std::to_string(GetCurrentThreadId()) + "_" + std::to_string(GetTickCount64());
     DWORD error = 0;
     std::string path;
     for (int attempt = 0; attempt < 16; ++attempt) {
-        path = folder + "\\QuorixPrintScreen" + std::to_string(GetCurrentProcessId()) + "_" +
-               std::to_string(counter++) + "_" + std::to_string(GetTickCount64()) + ".png";
+        path = stem + "_" + std::to_string(attempt) + ".png";
         QX_LOG_MESSAGE(
             wxString::FromUTF8("printScreen - salvataggio dell'immagine in corso nel file "
                                "file:///«4 '%s'»"),
