@@ -198,13 +198,15 @@ TEST_P(WindowsInvokeFamily, PrintScreenSavesAPngInTheTemporaryFolderForThePrintC
     ASSERT_EQ(printed.size(), 2u);
     wchar_t temp[MAX_PATH + 1] = {};
     ASSERT_GT(GetTempPathW(MAX_PATH + 1, temp), 0u);
-    const std::filesystem::path tempFolder(temp);
+    const std::filesystem::path tempFolder = std::filesystem::path(temp).parent_path();
     for (const auto& image : printed) {
         EXPECT_EQ(image.bytes, png);
         const std::filesystem::path path = std::filesystem::u8path(image.path);
         EXPECT_EQ(path.filename().string().rfind("QuorixPrintScreen", 0), 0u) << image.path;
         EXPECT_EQ(path.extension(), ".png") << image.path;
-        EXPECT_TRUE(std::filesystem::equivalent(path.parent_path(), tempFolder)) << image.path;
+        // The standard library cannot tell two Windows paths for equivalent
+        // (no inode numbers): the names are compared, as the system does.
+        EXPECT_EQ(_wcsicmp(path.parent_path().c_str(), tempFolder.c_str()), 0) << image.path;
         EXPECT_FALSE(Exists(image.path));
     }
     EXPECT_NE(printed[0].path, printed[1].path);
