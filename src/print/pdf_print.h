@@ -1,5 +1,6 @@
-// PDF documents printed through the print system's lpr command, in the
-// foreground (the print family waits for it) or on a background thread.
+// PDF documents printed in the foreground (the print family waits for it) or
+// on a background thread: through the print system's lpr command on Linux,
+// through the shell's "printto" verb (the user's PDF viewer) on Windows.
 #pragma once
 
 #include <functional>
@@ -9,7 +10,7 @@
 
 namespace print {
 
-// The lpr argument vector: -P printer, page ranges when given, the copy count,
+// Linux: the lpr argument vector: -P printer, page ranges when given, the copy count,
 // landscape, fit to page, the sides (long edge for landscape, short edge
 // otherwise) and the file. Each value is one argument: nothing a page sends
 // is read by a shell.
@@ -18,9 +19,10 @@ std::vector<std::string> PdfPrintArguments(const std::string& fileName,
                                            const std::string& pageRange, int copies, int landscape,
                                            bool fitToPage, int duplex);
 
-// Runs lpr and waits for it. Returns its wait status (0: the job was queued),
-// -1 when it could not be started. password, paperSize and tray are not used
-// on this system.
+// Prints and waits. 0 when the job was handed over; otherwise lpr's wait
+// status, or the viewer's exit code or the system's error (Windows); -1 when
+// nothing could be started. Linux leaves password, paperSize and tray unused;
+// Windows's verb carries only the file and the printer. Strings are UTF-8.
 int pdfPrint(const char* fileName, const char* password, const char* printerName,
              const char* pageRange, int paperSize, int copies, int landscape, bool fitToPage,
              int duplex, int tray);

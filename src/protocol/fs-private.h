@@ -56,6 +56,10 @@ bool _fsRemoveFile(const std::string& path);
 // A new empty file with the prefix in the temporary folder; its path, or ""
 // when none could be made.
 std::string _fsMakeTempFile(const std::string& prefix);
+// The same for a PDF document to print: on Windows its name ends in ".pdf"
+// (in place of ".tmp"), for the shell picks the program that prints it by the
+// extension.
+std::string _fsMakeTempPdf(const std::string& prefix);
 // Makes the single folder path (its parent must exist), private to the user
 // where the platform has such rights; false when it exists already.
 bool _fsMakeNewFolder(const std::string& path);

@@ -1,24 +1,19 @@
 #include "protocol/invoke.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <wx/dir.h>
 #include <wx/filefn.h>
-#include <wx/filename.h>
 #include <wx/log.h>
-#include <wx/stdpaths.h>
-#include <wx/utils.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "http/client.h"
 #include "json/json.h"
 #include "logging/relay.h"
-#include "nix/nix-os.h"
 #include "print/pdf_print.h"
 #include "protocol/answer_block.h"
 #include "protocol/download_file.h"
+#include "protocol/fs-private.h"
+#include "protocol/invoke-private.h"
 #include "protocol/mail_address.h"
 #include "ui/tray_info.h"
 #include "util/base64.h"
@@ -66,35 +61,22 @@ wxString Base64Member(Worker* worker, const JsonValue& request, const char* name
     return util::Base64ToString(TextMember(request, name), worker->GetCodePage());
 }
 
-const char* HostName(unsigned int* length) {
-    char name[256] = {};
-    if (::gethostname(name, sizeof name - 1) != 0) {
-        name[0] = '\0';
-    }
-    return answer_block::Text(std::string("{\"result\": true, \"value\":\"") + name + "\"}",
+const char* HostName(Worker* worker, unsigned int* length) {
+    return answer_block::Text("{\"result\": true, \"value\":\"" + invoke::HostName(worker) + "\"}",
                               length);
 }
 
 const char* SpecialFolders(Worker* worker, unsigned int* length) {
-    const wxString documents = wxStandardPaths::Get().GetDocumentsDir();
-    wxString home = wxGetHomeDir();
-    if (home.empty() || !wxDirExists(home)) {
-        home = documents;
-    }
-    wxString desktop = home + "/Desktop";
-    if (!wxDirExists(desktop)) {
-        desktop = documents;
-    }
-    const char* workdir = std::getenv("QUORIX_WORKDIR");
+    const invoke::SpecialFolders folders = invoke::Folders();
     const int codePage = worker->GetCodePage();
     auto field = [codePage](const wxString& folder) {
         return std::string(util::StringToBase64(folder, codePage).utf8_str());
     };
-    const std::string text = "{\"result\": true, \"value\": { \"home\":\"" + field(home) +
-                             "\", \"desktop\":\"" + field(desktop) + "\", \"documents\":\"" +
-                             field(documents) + "\", \"temp\":\"" +
-                             field(wxFileName::GetTempDir()) + "\", \"workdir\":\"" +
-                             field(wxString::FromUTF8(workdir != nullptr ? workdir : "")) + "\" }}";
+    const std::string text = "{\"result\": true, \"value\": { \"home\":\"" + field(folders.home) +
+                             "\", \"desktop\":\"" + field(folders.desktop) +
+                             "\", \"documents\":\"" + field(folders.documents) + "\", \"temp\":\"" +
+                             field(folders.temp) + "\", \"workdir\":\"" + field(folders.workdir) +
+                             "\" }}";
     return answer_block::Text(text, length);
 }
 
@@ -109,9 +91,7 @@ const char* MailTo(const JsonValue& request, unsigned int* length) {
     mail.subject = TextMember(request, "subject");
     mail.body = TextMember(request, "body");
     // The desktop's mail program composes the mail; nothing is sent here.
-    nix::Launch launch;
-    launch.argv = {"xdg-open", protocol::MailToAddress(mail)};
-    if (!nix::nixStart(launch)) {
+    if (!invoke::OpenMailAddress(protocol::MailToAddress(mail))) {
         return Failure("Impossibile avviare il programma di posta", length);
     }
     return Success(JsonValue::Object(), length);
@@ -166,17 +146,16 @@ const char* PrintRemotePdf(Worker* worker, const JsonValue& request, unsigned in
     if (printer.empty()) {
         return Failure(wxString::FromUTF8("La stampante non è stata specificata"), length);
     }
-    std::string path = std::string(wxFileName::GetTempDir().utf8_str()) + "/wtcXXXXXX";
-    const int fd = ::mkstemp(path.data());
-    if (fd < 0) {
+    const std::string path = _fsMakeTempPdf("wtc");
+    if (path.empty()) {
         return Failure(wxString::FromUTF8(kDownloadFailed), length);
     }
-    ::close(fd);
     if (!http::client::Get(url.utf8_str(), nullptr, path.c_str(), wtc::TransferOptions(nullptr),
                            0)) {
-        ::unlink(path.c_str());
+        _fsRemoveFile(path);
         return Failure(wxString::FromUTF8(kDownloadFailed), length);
     }
+    QX_LOG_MESSAGE("Stampa in corso su '%s' del documento '%s'", printer, wxString::FromUTF8(path));
     auto utf8 = [](const wxString& text) { return std::string(text.utf8_str()); };
     auto thread = std::make_unique<print::PrintThread>(
         utf8(printer), path, utf8(Base64Member(worker, request, "pwd")),
@@ -211,35 +190,16 @@ std::string ImageBytes(const wxString& text) {
 const char* PrintScreen(Worker* worker, const JsonValue& request, unsigned int* length) {
     const wxString image = TextMember(request, "img");
     if (image.empty()) {
+        invoke::ReportMissingScreenPicture();
         return answer_block::Response(false, length);
     }
-    const std::string bytes = ImageBytes(image);
-    const char* workdir = std::getenv("QUORIX_WORKDIR");
-    wxString folder = wxString::FromUTF8(workdir != nullptr ? workdir : "");
-    if (folder.empty()) {
-        folder = wxFileName::GetTempDir();
-    }
-    // The screenshot may show anything on the user's screen: readable by the
-    // user alone (mkstemp creates it so), and removed whatever happens.
-    std::string path = std::string(folder.utf8_str()) + "/wtcXXXXXX";
-    const int fd = ::mkstemp(path.data());
-    if (fd < 0) {
-        return answer_block::Response(false, length);
-    }
-    bool written = true;
-    for (size_t done = 0; done < bytes.size() && written;) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        written = n > 0;
-        done += written ? static_cast<size_t>(n) : 0;
-    }
-    written = ::close(fd) == 0 && written;
-    if (!written) {
-        ::unlink(path.c_str());
+    const std::string path = invoke::SaveScreenPicture(ImageBytes(image));
+    if (path.empty()) {
         return answer_block::Response(false, length);
     }
     wxString failure;
     const int result = worker->GetDesk().PrintImage({wxString::FromUTF8(path)}, failure);
-    ::unlink(path.c_str());
+    _fsRemoveFile(path);  // the print call removes it too, unless it gave up waiting
     if (result == 1) {
         return answer_block::Text("{\"result\": true}", length);
     }
@@ -267,7 +227,7 @@ const char* wtcInvokeHandler(Worker* worker, util::BufferReader& reader, unsigne
     const wxString action = request["action"].AsString();
     QX_LOG_DEBUG("INVOKE: '%s'", action);
     if (action.IsSameAs("getHostName", false)) {
-        return HostName(length);
+        return HostName(worker, length);
     }
     if (action.IsSameAs("getSpecialFolders", false)) {
         return SpecialFolders(worker, length);

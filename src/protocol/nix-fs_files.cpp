@@ -108,6 +108,11 @@ std::string _fsMakeTempFile(const std::string& prefix) {
     return path;
 }
 
+std::string _fsMakeTempPdf(const std::string& prefix) {
+    // lpr reads the document's type from its bytes: no extension needed.
+    return _fsMakeTempFile(prefix);
+}
+
 bool _fsMakeNewFolder(const std::string& path) {
     return ::mkdir(path.c_str(), 0700) == 0;
 }

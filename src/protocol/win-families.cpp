@@ -2,6 +2,7 @@
 
 #include "protocol/exec.h"
 #include "protocol/filesystem.h"
+#include "protocol/invoke.h"
 #include "protocol/protocol-clipboard.h"
 #include "protocol/protocol-info.h"
 #include "protocol/protocol-print.h"
@@ -9,7 +10,7 @@
 
 void wtcRegisterFamilies(wtc::FamilyTable& families) {
     // The Windows program's families, one line each as it is ported
-    // (companion 100 and invoke 120 follow). Registry (3), media (8) and COM
+    // (companion 100 follows). Registry (3), media (8) and COM
     // objects (9) are not routed: like any unknown family they are answered
     // {"response": false}.
     families.Set(1, wtcPrintHandler);
@@ -18,6 +19,7 @@ void wtcRegisterFamilies(wtc::FamilyTable& families) {
     families.Set(6, wtcClipboardHandler);
     families.Set(7, wtcTCPHandler);
     families.Set(111, wtcInfoHandler);
+    families.Set(120, wtcInvokeHandler);
     // A print job's line goes to its open spool file: a job's lines leave
     // their answers in one write instead of one each.
     families.MarkQuick(1, 4);

@@ -100,6 +100,26 @@ std::string _fsMakeTempFile(const std::string& prefix) {
     return _fsUtf8(std::filesystem::path(path));
 }
 
+std::string _fsMakeTempPdf(const std::string& prefix) {
+    const std::string temporary = _fsMakeTempFile(prefix);
+    if (temporary.empty()) {
+        return std::string();
+    }
+    std::string pdf = temporary;
+    const size_t dot = pdf.rfind('.');
+    if (dot != std::string::npos && pdf.compare(dot, std::string::npos, ".tmp") == 0) {
+        pdf.erase(dot);
+    }
+    pdf += ".pdf";
+    // Never over an existing file: the ".tmp" name was unique, the ".pdf" one
+    // need not be.
+    if (MoveFileExW(Wide(temporary).c_str(), Wide(pdf).c_str(), 0) == 0) {
+        DeleteFileW(Wide(temporary).c_str());
+        return std::string();
+    }
+    return pdf;
+}
+
 bool _fsMakeNewFolder(const std::string& path) {
     return CreateDirectoryW(Wide(path).c_str(), nullptr) != 0;
 }

@@ -95,6 +95,7 @@ int ScriptedDesk::PrintImage(const wtc::PrintImageRequest& request, wxString& fa
         image.mode = info.st_mode & 07777;
     }
     image.bytes = ReadWholeFile(path);
+    image.path = path;
     // As the program's dialog does: the file is the desk's to remove.
     wxRemoveFile(request.path);
     std::lock_guard<std::mutex> guard(mutex_);

@@ -46,6 +46,7 @@ class ScriptedDesk : public wtc::Desk {
     struct PrintedImage {
         std::string bytes;
         unsigned int mode = 0;  // permission bits of the file
+        std::string path;       // UTF-8
     };
     void SetPrintAnswer(int result, const wxString& failure);
     std::vector<PrintedImage> PrintedImages();

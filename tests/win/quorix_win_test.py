@@ -751,6 +751,47 @@ class QuorixWinTest(unittest.TestCase):
             ws.close()
             web.close()
 
+    def test_7_invoke_family_names_the_host_and_lists_files(self):
+        """Family 120: the machine's name, and the files of a folder of drive
+        C (with and without its subfolder), each path as base64."""
+        for relative in ("quorix-invoke\\a.txt", "quorix-invoke\\b.pdf",
+                         "quorix-invoke\\sotto\\c.txt"):
+            path = self.wine.drive_c(relative)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as f:
+                f.write(b"x")
+        ws = WebSocket(self.program.tls, self.tls_context())
+
+        def invoke(request, action):
+            data = json.dumps(action).encode() + b"\0"
+            return json_answer(ws.command(1, request, u16(120) + u16(1) +
+                                          u32(len(data)) + data))
+
+        def b64(text):
+            return base64.b64encode(text.encode()).decode()
+
+        try:
+            self.check_greeting(ws)
+            self.assertEqual(ws.open_session(PAIRING), b"OK")
+            answer = invoke(1, {"action": "GetHostName"})
+            self.assertTrue(answer["result"])
+            self.assertEqual(answer["value"].lower(),
+                             socket.gethostname().split(".")[0].lower())
+            folder = "C:\\quorix-invoke"
+
+            def files(request, flags):
+                answer = invoke(request, {"action": "getFiles", "path": b64(folder),
+                                          "pattern": b64("*.txt"), "flags": flags})
+                self.assertTrue(answer["result"], answer)
+                return sorted(base64.b64decode(f).decode() for f in answer["files"])
+
+            self.assertEqual(files(2, 0), [folder + "\\a.txt"])
+            self.assertEqual(files(3, 1), [folder + "\\a.txt", folder + "\\sotto\\c.txt"])
+            self.assertEqual(invoke(4, {"nothing": 1}),
+                             {"result": False, "value": "Parametri non corretti"})
+        finally:
+            ws.close()
+
     def test_9_system_http_client_trusts_the_program_after_the_install_option(self):
         # Test 5 ran the option in this prefix; a fresh prefix has no CA. The
         # name "localhost": wine's certificate policy matches only DNS names,

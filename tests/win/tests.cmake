@@ -119,6 +119,15 @@ set_tests_properties(cups_server_start PROPERTIES FIXTURES_SETUP cups LABELS "cu
 set_tests_properties(cups_server_stop PROPERTIES FIXTURES_CLEANUP cups LABELS "cups,wine")
 quorix_win_test_binary(print_spooler FILES ${CMAKE_CURRENT_LIST_DIR}/print_spooler_test.cpp
   LIBS quorix_print quorix_json)
+# PDF documents through the shell's "printto" verb: a stand-in registered in
+# the prefix's HKCU\Software\Classes records the file and the printer it is
+# given (also the "open" verb of mail addresses, in the invoke family's test).
+add_executable(fake_handler ${CMAKE_CURRENT_LIST_DIR}/fake_handler.cpp)
+target_link_libraries(fake_handler PRIVATE shell32)
+quorix_win_test_binary(pdf_print FILES ${CMAKE_CURRENT_LIST_DIR}/pdf_print_test.cpp
+  LIBS quorix_print advapi32)
+add_dependencies(pdf_print_tests fake_handler)
+target_compile_definitions(pdf_print_tests PRIVATE FAKE_HANDLER="$<TARGET_FILE:fake_handler>")
 set_tests_properties(print_spooler_tests PROPERTIES FIXTURES_REQUIRED cups RUN_SERIAL TRUE
   ENVIRONMENT "CUPS_SERVER=${QUORIX_CUPS_DIR}/cups.sock;QUORIX_TEST_PRINTER=quorix-default;QUORIX_TEST_PRINTER_OUTPUT=${QUORIX_CUPS_DIR}/default.out")
 # The command families that the Windows program routes so far, through the
@@ -129,7 +138,9 @@ set_tests_properties(print_spooler_tests PROPERTIES FIXTURES_REQUIRED cups RUN_S
 # Windows routing). The execution family's Linux tests drive shell stubs and
 # the client program's notice, which the Windows launcher does not have:
 # exec_family_test.cpp here tests CreateProcess and the shell instead.
-# The file system family: the block transfers' tests run here on a desktop
+# The invoke family: invoke_family_test.cpp tests the Windows actions (the
+# Linux tests stub lpr and xdg-open, and serve downloads from a child
+# process). The file system family: the block transfers' tests run here on a desktop
 # home of the Windows fixture (win-fs_fixture.cpp); left out are the full
 # disk (a tmpfs or a file size limit), links and FIFOs planted at a
 # download's names (transfer_links_test.cpp) and the client program's
@@ -147,9 +158,14 @@ quorix_win_test_binary(protocol NETWORK
         ${support}/agent_harness.cpp ${support}/scripted_desk.cpp
         ${CMAKE_CURRENT_LIST_DIR}/families_test.cpp ${CMAKE_CURRENT_LIST_DIR}/exec_family_test.cpp
         ${CMAKE_CURRENT_LIST_DIR}/win-fs_fixture.cpp ${CMAKE_CURRENT_LIST_DIR}/fs_family_test.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/invoke_family_test.cpp
   LIBS quorix_protocol
   SKIP "Protocols/InfoFamily.TheTcpFamilyIsNotRoutedByThisBuild/*"
        "Protocols/BlockTransfer.AFullDiskFailsAndLeavesTheTargetAsItWas/*")
+# The invoke family's mail addresses and PDF documents reach the stand-in
+# handler.
+add_dependencies(protocol_tests fake_handler)
+target_compile_definitions(protocol_tests PRIVATE FAKE_HANDLER="$<TARGET_FILE:fake_handler>")
 
 # The Windows program itself, black-box: a Linux-side Python driver starts
 # quorix-win.exe under wine (a fresh prefix of its own and a private X

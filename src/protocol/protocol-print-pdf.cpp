@@ -1,14 +1,13 @@
-// The print family's PDF commands on Linux: the document goes to the print
-// system's lpr command, from a temporary copy or from a local file.
-#include <unistd.h>
+// The print family's PDF commands: the document goes to the platform's PDF
+// printing, from a temporary copy or from a local file.
 #include <wx/log.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
+#include <cstdint>
 
 #include "logging/relay.h"
 #include "print/pdf_print.h"
+#include "protocol/fs-private.h"
 #include "protocol/print-private.h"
 #include "util/buffer.h"
 #include "util/buffer_dump.h"
@@ -48,18 +47,6 @@ struct PdfOptions {
     }
 };
 
-bool WriteAll(int fd, const char* data, size_t length) {
-    while (length > 0) {
-        const ssize_t n = ::write(fd, data, length);
-        if (n <= 0) {
-            return false;
-        }
-        data += n;
-        length -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 const char* PrintPdf(const Call& call) {
@@ -75,20 +62,24 @@ const char* PrintPdf(const Call& call) {
     QX_LOG_DEBUG(
         "\tparametri - printerName:'%s', pdfBuffer:%s", printerName,
         util::wtcBufferToString(data.GetData(), static_cast<unsigned>(std::min<size_t>(size, 64))));
-    std::error_code error;
-    std::string path = (std::filesystem::temp_directory_path(error) / "pdfXXXXXX").string();
-    const int fd = ::mkstemp(path.data());
-    if (fd < 0) {
+    const std::string path = _fsMakeTempPdf("pdf");
+    if (path.empty()) {
         return call.Bool(false);
     }
-    QX_LOG_DEBUG("\tfile pdf creato - fileName:'%s'", path);
-    const bool written = WriteAll(fd, static_cast<const char*>(data.GetData()), size);
-    ::close(fd);
+    QX_LOG_DEBUG("\tfile pdf creato - fileName:'%s'", wxString::FromUTF8(path));
+    bool written = false;
+    const int fd = _fsCreatePart(path);
+    if (fd >= 0) {
+        if (_fsWriteAll(fd, static_cast<const char*>(data.GetData()), size)) {
+            written = _fsFlushAndClose(fd);
+        } else {
+            _fsClose(fd);
+        }
+    }
     PdfOptions options;
     options.Read(call);
     const bool printed = written && options.Print(path, printerName) == 0;
-    QX_LOG_DEBUG("PDF temp file: %s", path);
-    ::unlink(path.c_str());
+    _fsRemoveFile(path);
     return call.Bool(printed);
 }
 
@@ -103,8 +94,8 @@ const char* PrintLocalPdf(const Call& call) {
     options.tray = 0;
     options.Read(call);
     const std::string file = Utf8(fileName);
-    std::error_code error;
-    if (file.empty() || !std::filesystem::is_regular_file(file, error)) {
+    std::uint64_t fileSize = 0;
+    if (file.empty() || !_fsRegularFile(file, &fileSize)) {
         return call.Bool(false);
     }
     return call.Bool(options.Print(file, printerName) == 0);
