@@ -4,8 +4,10 @@
 // count first, the status of a job of the spooler by its number, a bitmap
 // for the page, and the printer that the next jobs prefer. Sub-command 99
 // does not exist here, and 22 always answers FALSE.
+// winsock2.h brings windows.h, after itself as the worker's socket headers
+// need it.
 #include <io.h>
-#include <windows.h>
+#include <winsock2.h>
 #include <wx/log.h>
 
 #include "json/json.h"

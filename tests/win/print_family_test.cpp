@@ -4,7 +4,9 @@
 // line printer's moves, ADV PRINTER and CLOSE's line count; the status of a
 // spooler job by number; PRINT BITMAP; the preferred printer; the printer
 // list and one printer's paper forms; 22 and 99.
-#include <windows.h>
+// winsock2.h brings windows.h, after itself as the test client's socket
+// headers need it.
+#include <winsock2.h>
 #include <winspool.h>
 
 #include <atomic>
