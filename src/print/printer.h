@@ -47,8 +47,10 @@ class Printer {
     // unbound printer is bound to the default destination first; null when
     // there is none.
     Job* GetJob_(unsigned jobId);
-    // A new job and its spool file for the bound (else the default)
-    // destination; null when there is none or the file cannot be made.
+    // A new job and its spool file for the preferred printer, else the bound
+    // destination, else the default one; null when there is none or the
+    // file cannot be made (a preferred printer that the print system does
+    // not know leaves its error as the last spool error).
     std::unique_ptr<Job> OpenPrinter_(bool isRaw, bool startDoc);
     // The printer that the jobs opened from now on go to, whatever the
     // binding (its name resolved; the options of its device string with it),
