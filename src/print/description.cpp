@@ -65,7 +65,30 @@ void ApplyPpdFacts(PrinterInfo& info, const PpdFacts* ppd) {
     info.curr_collate = 0;
 }
 
-std::string toJSON(const PrinterInfos& infos) {
+namespace {
+
+util::JsonValue FormsJSON(const std::vector<PaperForm>& forms) {
+    util::JsonValue list = util::JsonValue::Array();
+    for (const PaperForm& form : forms) {
+        util::JsonValue entry = util::JsonValue::Object();
+        entry.Set("name", Utf8(form.name));
+        entry.Set("flags", form.flags);
+        util::JsonValue& size = entry.Set("size", util::JsonValue::Object());
+        size.Set("width", form.width);
+        size.Set("height", form.height);
+        util::JsonValue& area = entry.Set("imageableArea", util::JsonValue::Object());
+        area.Set("left", form.left);
+        area.Set("top", form.top);
+        area.Set("right", form.right);
+        area.Set("bottom", form.bottom);
+        list.Append(std::move(entry));
+    }
+    return list;
+}
+
+}  // namespace
+
+std::string toJSON(const PrinterInfos& infos, bool withResponse) {
     util::JsonValue printers = util::JsonValue::Array();
     for (const PrinterInfo& info : infos) {
         util::JsonValue p = util::JsonValue::Object();
@@ -106,17 +129,17 @@ std::string toJSON(const PrinterInfos& infos) {
         if (info.color == 1) {
             p.Set("curr_color", info.curr_color);
         }
+        if (info.forms) {
+            p.Set("formInfos", FormsJSON(*info.forms));
+        }
         printers.Append(std::move(p));
     }
     util::JsonValue root = util::JsonValue::Object();
+    if (withResponse) {
+        root.Set("response", false);
+    }
     root.Set("printers", std::move(printers));
     return WriteUtf8(root);
-}
-
-std::string quorixGetPrinters() {
-    PrinterInfos infos;
-    fillPrinterInfo(infos);
-    return toJSON(infos);
 }
 
 std::optional<std::string> quorixGetPrinter(const char* name) {

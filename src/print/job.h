@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "print/page_lines.h"
+
 namespace print {
 
 class Printer;
@@ -72,6 +74,15 @@ class Job {
     // every step succeeded.
     int DoPrint(short lineFeed, const char* data, unsigned len);
 
+    // The line printer's way of writing a line, with its page position:
+    // PlanLine's moves around the text (an empty text only moves). A PCL
+    // job takes only the text alone. 1 when every step succeeded.
+    int WriteLine(short lineFeed, const char* data, unsigned len);
+    // Raw job: advances n lines (the sign ignored; 10000 or more ends the
+    // page), keeping the page position. A PCL job writes nothing and gives 0.
+    int Advance(int n);
+    PageLines& Page() { return page_; }
+
     // Data column index (0-based) of a line: from position[index-1]-1 (0 for
     // the first) to before position[index]-1 (the end for the last), clipped
     // to the line. The whole line without positions; nothing when index
@@ -130,6 +141,12 @@ class Job {
     int SetBrush() const { return 0; }
     int SetPen() const { return 0; }
     int GetFontWidth() const { return 0; }
+    // Draws the bitmap file at path in the given place of the page; a
+    // spool-file job has no page to draw on: 0.
+    int PrintBitmap(const std::string&, unsigned, unsigned, unsigned, unsigned,
+                    unsigned short) const {
+        return 0;
+    }
     int OpenDocument(const std::string& docName, const std::string& outputFileName) const;
     int PrintColumn(const char* text, int column, int len) const;
 
@@ -154,6 +171,7 @@ class Job {
     bool closed_ = false;
     std::vector<int> dataColumns_;
     Columns columns_;
+    PageLines page_;
 };
 
 }  // namespace print

@@ -90,6 +90,12 @@ std::optional<PrinterInfo> getPrinterInfo(const char* name) {
     return Describe(*found, foundNumber);
 }
 
+std::string quorixGetPrinters() {
+    PrinterInfos infos;
+    fillPrinterInfo(infos);
+    return toJSON(infos);
+}
+
 std::string quorixEnumPrinters() {
     Destinations dests;
     std::vector<ListedPrinter> list;

@@ -97,7 +97,16 @@ Job* Printer::GetJob_(unsigned jobId) {
 std::unique_ptr<Job> Printer::OpenPrinter_(bool isRaw, bool startDoc) {
     QX_LOG_DEBUG("Printer::OpenPrinter - isRaw:%s, startDoc:%s", isRaw ? "true" : "false",
                  startDoc ? "true" : "false");
-    const std::string destination = name_.empty() ? getDefaultPrinter() : name_;
+    std::string destination = name_.empty() ? getDefaultPrinter() : name_;
+    if (preferred_ && !preferred_->printer.empty()) {
+        int error = 0;
+        std::optional<Destination> found = FindDestination(preferred_->printer.c_str(), &error);
+        if (!found) {
+            lastSpoolErrNo_.store(error);
+            return nullptr;
+        }
+        destination = std::move(found->name);
+    }
     if (destination.empty()) {
         return nullptr;
     }
@@ -205,6 +214,7 @@ void Printer::FreePrinterInfo() {
         }
     }
     pending_.reset();
+    preferred_.reset();
     Unbind();
     title_.clear();
     currentJob_ = 0;

@@ -7,10 +7,12 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "print/device_string.h"
 #include "print/job.h"
 #include "print/spooler.h"
 
@@ -45,9 +47,18 @@ class Printer {
     // unbound printer is bound to the default destination first; null when
     // there is none.
     Job* GetJob_(unsigned jobId);
-    // A new job and its spool file for the bound (else the default)
-    // destination; null when there is none or the file cannot be made.
+    // A new job and its spool file for the preferred printer, else the bound
+    // destination, else the default one; null when there is none or the
+    // file cannot be made (a preferred printer that the print system does
+    // not know leaves its error as the last spool error).
     std::unique_ptr<Job> OpenPrinter_(bool isRaw, bool startDoc);
+    // The printer that the jobs opened from now on go to, whatever the
+    // binding (its name resolved; the options of its device string with it),
+    // until it is cleared. A job cannot be opened while it names no printer
+    // of the print system.
+    void SetPreferred(DeviceString device) { preferred_ = std::move(device); }
+    void ClearPreferred() { preferred_.reset(); }
+    const std::optional<DeviceString>& Preferred() const { return preferred_; }
     // Starts the pending job's document; this build cannot, so null (the
     // pending job stays).
     std::unique_ptr<Job> StartCurrentJob();
@@ -60,7 +71,8 @@ class Printer {
                     short printQuality, short duplex, short collate, short paperSize, short source,
                     short color, const char* title);
     void ResetPrinterInfo(bool keepOpenJob);
-    // Drops every job (spool files removed), the binding and the options.
+    // Drops every job (spool files removed), the binding, the options and
+    // the preferred printer.
     void FreePrinterInfo();
     int GetSpoolError(unsigned jobId) const;
     int SetJobStatus(const char* printerName, unsigned jobId, unsigned jobCmd);
@@ -110,6 +122,7 @@ class Printer {
     unsigned currentJob_ = 0;
     std::string title_;
     std::unique_ptr<Job> pending_;
+    std::optional<DeviceString> preferred_;
     std::array<std::unique_ptr<Job>, kSlotCount> jobs_;
 };
 

@@ -10,6 +10,14 @@
 
 namespace print {
 
+// A paper form of a printer, in thousandths of a millimetre.
+struct PaperForm {
+    std::string name;
+    unsigned flags = 0;  // the spooler's FORM_ flags (user, built-in, printer)
+    int width = 0, height = 0;
+    int left = 0, top = 0, right = 0, bottom = 0;  // the imageable area
+};
+
 // The description of one printer. Strings are UTF-8, as the print system
 // gives them.
 struct PrinterInfo {
@@ -33,6 +41,9 @@ struct PrinterInfo {
     std::array<short, 256> papers{9};  // zero-terminated paper codes
     int paperSize = 9;
     int curr_tray = 0;
+    // The printer's paper forms, where the print system has them and they
+    // were asked for (the description of one printer).
+    std::optional<std::vector<PaperForm>> forms;
 };
 
 using PrinterInfos = std::vector<PrinterInfo>;
@@ -61,8 +72,10 @@ void ApplyPpdFacts(PrinterInfo& info, const PpdFacts* ppd);
 
 // The description text of the records: {"printers": [...]}, written compactly
 // as UTF-8. Members whose "curr_" value only makes sense with the ability are
-// present only when the printer has it.
-std::string toJSON(const PrinterInfos& infos);
+// present only when the printer has it; "formInfos" when the record has its
+// forms. withResponse adds the member "response": false beside "printers"
+// (the Windows program's printer list).
+std::string toJSON(const PrinterInfos& infos, bool withResponse = false);
 
 // The name of the default destination; empty when there is none.
 std::string getDefaultPrinter();

@@ -42,6 +42,10 @@ int SubmitSpoolFile(const std::string& destination, const std::string& path, con
 struct SpooledJob {
     int status = 0;
     unsigned position = 0;
+    // Pages of the job and pages printed so far, where the print system
+    // counts them (0 otherwise).
+    unsigned totalPages = 0;
+    unsigned pagesPrinted = 0;
 };
 // Nothing when the destination has no job with that number.
 std::optional<SpooledJob> FindSpooledJob(const std::string& destination, unsigned id);

@@ -1,6 +1,7 @@
 // Printer discovery over the Windows spooler's printer list (EnumPrinters).
-// There is no PPD here: the description keeps the fixed members, and the
-// papers and trays come from the driver's capabilities.
+// There is no PPD here: the abilities, papers and trays come from the
+// driver's capabilities, the current values from the printer's default
+// settings, and the description of one printer carries its paper forms.
 #include <windows.h>
 #include <winspool.h>
 
@@ -53,20 +54,6 @@ bool SameName(const wchar_t* a, const wchar_t* b) {
     return a != nullptr && b != nullptr && ::lstrcmpiW(a, b) == 0;
 }
 
-PrinterInfo Describe(const PRINTER_INFO_2W& printer, int number, const std::wstring& fallback) {
-    PrinterInfo info;
-    info.name = Utf8(printer.pPrinterName);
-    info.port = Utf8(printer.pPortName);
-    info.driver = Utf8(printer.pDriverName);
-    info.printer_number = number;
-    info.is_default = SameName(printer.pPrinterName, fallback.c_str()) ? 1 : 0;
-    ApplyPpdFacts(info, nullptr);
-    if (printer.pDevMode != nullptr && (printer.pDevMode->dmFields & DM_COPIES) != 0) {
-        info.curr_copies = printer.pDevMode->dmCopies;
-    }
-    return info;
-}
-
 // One capability list of the driver (DeviceCapabilities): count entries of
 // size each; empty when the driver has none.
 template <typename T>
@@ -82,6 +69,99 @@ std::vector<T> Capability(const std::wstring& name, const std::wstring& port, WO
         return std::vector<T>();
     }
     return values;
+}
+
+// Whether the driver reports that ability (DeviceCapabilities answering 1).
+bool Can(const std::wstring& name, const std::wstring& port, WORD which) {
+    return ::DeviceCapabilitiesW(name.c_str(), port.c_str(), which, nullptr, nullptr) == 1;
+}
+
+// Copies, duplex, collate, colour and landscape from the driver's
+// capabilities; the paper codes it reports; the current values from the
+// printer's default settings record.
+PrinterInfo Describe(const PRINTER_INFO_2W& printer, int number, const std::wstring& fallback) {
+    PrinterInfo info;
+    info.name = Utf8(printer.pPrinterName);
+    info.port = Utf8(printer.pPortName);
+    info.driver = Utf8(printer.pDriverName);
+    info.printer_number = number;
+    info.is_default = SameName(printer.pPrinterName, fallback.c_str()) ? 1 : 0;
+    ApplyPpdFacts(info, nullptr);
+    const std::wstring name = printer.pPrinterName != nullptr ? printer.pPrinterName : L"";
+    const std::wstring port = printer.pPortName != nullptr ? printer.pPortName : L"";
+    info.copies =
+        ::DeviceCapabilitiesW(name.c_str(), port.c_str(), DC_COPIES, nullptr, nullptr) > 1 ? 1 : 0;
+    info.duplex = Can(name, port, DC_DUPLEX) ? 1 : 0;
+    info.collate = Can(name, port, DC_COLLATE) ? 1 : 0;
+    info.color = Can(name, port, DC_COLORDEVICE) ? 1 : 0;
+    // The angle of landscape printing; 0 when the driver has none.
+    info.orientation =
+        ::DeviceCapabilitiesW(name.c_str(), port.c_str(), DC_ORIENTATION, nullptr, nullptr) > 0 ? 1
+                                                                                                : 0;
+    info.papers.fill(0);
+    size_t count = 0;
+    for (const WORD code : Capability<WORD>(name, port, DC_PAPERS)) {
+        // The last entry stays 0: the list's end.
+        if (code > 0 && count + 1 < info.papers.size()) {
+            info.papers[count++] = static_cast<short>(code);
+        }
+    }
+    const DEVMODEW* settings = printer.pDevMode;
+    if (settings != nullptr) {
+        const DWORD fields = settings->dmFields;
+        info.driver_version = settings->dmDriverVersion;
+        if ((fields & DM_COPIES) != 0) {
+            info.curr_copies = settings->dmCopies;
+        }
+        if ((fields & DM_ORIENTATION) != 0) {
+            info.curr_orientation = settings->dmOrientation;
+        }
+        if ((fields & DM_DUPLEX) != 0) {
+            info.curr_duplex = settings->dmDuplex;
+        }
+        if ((fields & DM_COLLATE) != 0) {
+            info.curr_collate = settings->dmCollate;
+        }
+        // The pages' colour values: 0 monochrome, 1 colour.
+        if ((fields & DM_COLOR) != 0) {
+            info.curr_color = settings->dmColor == DMCOLOR_COLOR ? 1 : 0;
+        }
+        if ((fields & DM_PAPERSIZE) != 0) {
+            info.paperSize = settings->dmPaperSize;
+        }
+        if ((fields & DM_DEFAULTSOURCE) != 0) {
+            info.curr_tray = settings->dmDefaultSource;
+        }
+        if ((fields & DM_PRINTQUALITY) != 0 && settings->dmPrintQuality > 0) {
+            info.quality = settings->dmPrintQuality;
+        }
+    }
+    return info;
+}
+
+// The printer's paper forms; empty when the spooler gives none.
+std::vector<PaperForm> PaperForms(const wchar_t* name) {
+    std::vector<PaperForm> forms;
+    HANDLE printer = nullptr;
+    if (name == nullptr || !::OpenPrinterW(const_cast<wchar_t*>(name), &printer, nullptr)) {
+        return forms;
+    }
+    DWORD needed = 0, count = 0;
+    ::EnumFormsW(printer, 1, nullptr, 0, &needed, &count);
+    std::vector<unsigned char> buffer(needed);
+    if (needed > 0 && ::EnumFormsW(printer, 1, buffer.data(), needed, &needed, &count)) {
+        const auto* form = reinterpret_cast<const FORM_INFO_1W*>(buffer.data());
+        for (DWORD i = 0; i < count; ++i, ++form) {
+            forms.push_back({Utf8(form->pName), static_cast<unsigned>(form->Flags),
+                             static_cast<int>(form->Size.cx), static_cast<int>(form->Size.cy),
+                             static_cast<int>(form->ImageableArea.left),
+                             static_cast<int>(form->ImageableArea.top),
+                             static_cast<int>(form->ImageableArea.right),
+                             static_cast<int>(form->ImageableArea.bottom)});
+        }
+    }
+    ::ClosePrinter(printer);
+    return forms;
 }
 
 }  // namespace
@@ -111,9 +191,16 @@ std::optional<PrinterInfo> getPrinterInfo(const char* name) {
         ++number;
         if (SameName(printer.pPrinterName, wanted.c_str())) {
             found = Describe(printer, number, fallback);
+            found->forms = PaperForms(printer.pPrinterName);
         }
     }
     return found;
+}
+
+std::string quorixGetPrinters() {
+    PrinterInfos infos;
+    fillPrinterInfo(infos);
+    return toJSON(infos, true);
 }
 
 std::string quorixEnumPrinters() {

@@ -168,6 +168,8 @@ std::optional<SpooledJob> FindSpooledJob(const std::string& destination, unsigne
     // The spooler's status codes are the ones the family reports.
     found.status = static_cast<int>(info->Status);
     found.position = info->Position > 0 ? info->Position - 1 : 0;
+    found.totalPages = info->TotalPages;
+    found.pagesPrinted = info->PagesPrinted;
     return found;
 }
 

@@ -3,11 +3,13 @@
 
 #include <wx/string.h>
 
+#include <span>
 #include <string>
 
 namespace print {
+class Job;
 class Printer;
-}
+}  // namespace print
 namespace util {
 class BufferReader;
 }
@@ -42,6 +44,20 @@ struct Call {
 std::string Utf8(const wxString& text);
 // The 0-based slot of a fileId that addresses an open job, or -1.
 int OpenSlot(const Call& call, unsigned short fileId);
+
+// The current job when it names a slot that holds a job; otherwise null.
+print::Job* CurrentSlotJob(const Call& call);
+
+struct SubCommand {
+    unsigned short number;
+    const char* name;
+    const char* (*run)(const Call&);
+};
+// The sub-commands that this build has or answers its own way, looked up
+// before the shared ones (nix-/win-protocol-print-jobs.cpp).
+std::span<const SubCommand> PlatformSubCommands();
+// Logs a sub-command's title line in this build's format.
+void LogSubCommand(const char* name, const Call& call);
 
 // Sub-commands by group.
 const char* GetPrinters(const Call& call);

@@ -1,5 +1,7 @@
-// The print family's dispatch and its job commands: opening, writing and
-// closing jobs, choosing the destination and the job bookkeeping.
+// The print family's dispatch and the job commands alike on every build:
+// opening jobs, choosing the destination and the job bookkeeping. Writing,
+// advancing and closing a job are each build's own
+// (nix-/win-protocol-print-jobs.cpp).
 #include "protocol/protocol-print.h"
 
 #include "logging/relay.h"
@@ -64,14 +66,13 @@ int OpenSlot(const Call& call, unsigned short fileId) {
     return slot < print::kSlotCount && call.Printer().Slot(slot) != nullptr ? slot : -1;
 }
 
-namespace {
-
-// The current job when it names a slot that holds a job; otherwise null.
 print::Job* CurrentSlotJob(const Call& call) {
     const unsigned current = call.Printer().GetCurrentJob();
     return current >= 1 && current <= print::kSlotCount ? call.Printer().Slot(current - 1)
                                                         : nullptr;
 }
+
+namespace {
 
 const char* Open(const Call& call) {
     bool raw = false;
@@ -101,56 +102,6 @@ const char* Open(const Call& call) {
     printer.SetSlot(slot, std::move(job));
     printer.SetCurrentJob(slot + 1);
     return call.Text("{\"response\": {\"fileId\": " + std::to_string(slot + 1) + "}}");
-}
-
-const char* Close(const Call& call) {
-    unsigned short fileId = 0;
-    unsigned char type = 0;
-    if (!call.reader.GetInteger(&fileId) || !call.reader.GetInteger(&type)) {
-        return call.Bool(false);
-    }
-    QX_LOG_DEBUG("\tparametri - fileId:%hu, type:%hhu", fileId, type);
-    const int slot = OpenSlot(call, fileId);
-    if (slot < 0) {
-        QX_LOG_DEBUG("\tslot non valido");
-        return call.Bool(false);
-    }
-    QX_LOG_DEBUG("\tindividuato slot - fileId:%hu", static_cast<unsigned short>(slot));
-    print::Printer& printer = call.Printer();
-    std::unique_ptr<print::Job> job = printer.TakeSlot(static_cast<unsigned>(slot));
-    // A job the print system refused is reported: the page must be able to
-    // tell its user that nothing was printed.
-    const bool submitted = job->ClosePrinter(type) > 0;
-    job.reset();
-    if (printer.GetCurrentJob() == fileId) {
-        printer.SetCurrentJob(0);
-    }
-    call.KeepSpoolError(fileId);
-    return call.Bool(submitted);
-}
-
-const char* Write(const Call& call) {
-    unsigned short fileId = 0;
-    short lineFeed = 0;
-    wxMemoryBuffer text;
-    if (!call.reader.GetInteger(&fileId) || !call.reader.GetInteger(&lineFeed) ||
-        !call.reader.GetBuffer(&text)) {
-        return call.Bool(false);
-    }
-    QX_LOG_DEBUG("\tparametri - fileId:%hu, lineFeed:%hd", fileId, lineFeed);
-    const int slot = OpenSlot(call, fileId);
-    if (slot < 0 || text.GetDataLen() == 0) {
-        QX_LOG_DEBUG("\tslot non valido");
-        return call.Bool(false);
-    }
-    QX_LOG_DEBUG("\tindividuato slot - fileId:%hu", static_cast<unsigned short>(slot));
-    // The sender's terminating zero is not part of the line.
-    const int done = call.Printer()
-                         .Slot(static_cast<unsigned>(slot))
-                         ->DoPrint(lineFeed, static_cast<const char*>(text.GetData()),
-                                   static_cast<unsigned>(text.GetDataLen() - 1));
-    call.KeepSpoolError(fileId);
-    return call.Bool(done != 0);
 }
 
 const char* SetPrinter(const Call& call) {
@@ -212,33 +163,6 @@ const char* GetSpoolErr(const Call& call) {
                      std::to_string(call.Printer().GetSpoolError(current)) + "}}");
 }
 
-const char* GetCurrJobStatus(const Call& call) {
-    unsigned short fileId = 0;
-    if (!call.reader.GetInteger(&fileId)) {
-        return call.Bool(false);
-    }
-    QX_LOG_DEBUG("\tparametri - fileId:%hu", fileId);
-    const int slot = OpenSlot(call, fileId);
-    if (slot < 0) {
-        QX_LOG_DEBUG("\tslot non trovato");
-        return call.Bool(false);
-    }
-    QX_LOG_DEBUG("\tindividuato slot - fileId:%hu", static_cast<unsigned short>(slot));
-    int status = 0;
-    unsigned position = 0, total = 0, printed = 0;
-    const bool found = call.Printer()
-                           .Slot(static_cast<unsigned>(slot))
-                           ->GetCurrentJobStatus(&status, &position, &total, &printed);
-    call.KeepSpoolError(fileId);
-    if (!found) {
-        return call.Bool(false);
-    }
-    return call.Text(
-        "{\"response\": {\"jobStatus\": " + std::to_string(static_cast<unsigned>(status)) +
-        ", \"jobPosition\": " + std::to_string(position) + ", \"totalPage\": " +
-        std::to_string(total) + ", \"printedPage\": " + std::to_string(printed) + "}}");
-}
-
 const char* SetJobStatus(const Call& call) {
     wxString name;
     unsigned jobId = 0, status = 0;
@@ -263,45 +187,11 @@ const char* GetCapabilities(const Call& call) {
                      (call.Printer().GetCapabilites() != 0 ? "true" : "false") + "}}");
 }
 
-const char* AdvPrinter(const Call& call) {
-    unsigned short fileId = 0;
-    short lineFeed = 0;
-    if (!call.reader.GetInteger(&fileId) || !call.reader.GetInteger(&lineFeed)) {
-        return call.Bool(false);
-    }
-    QX_LOG_DEBUG("\tparametri - fileId:%hu, lineFeed:%hd", fileId, lineFeed);
-    const int slot = OpenSlot(call, fileId);
-    if (slot < 0) {
-        QX_LOG_DEBUG("\tslot non valido");
-        return call.Bool(false);
-    }
-    QX_LOG_DEBUG("\tindividuato slot - fileId:%hu", static_cast<unsigned short>(slot));
-    const int done = call.Printer().Slot(static_cast<unsigned>(slot))->AdvancePrint(lineFeed);
-    call.KeepSpoolError(fileId);
-    return call.Bool(done >= 1);
-}
-
-const char* ResetPrinter(const Call& call) {
-    bool keep = false;
-    if (!call.reader.GetBool(&keep)) {
-        keep = false;
-    }
-    QX_LOG_DEBUG("\tparametri - keep_open_job:%s", keep ? "true" : "false");
-    call.Printer().ResetPrinterInfo(keep);
-    return call.Bool(true);
-}
-
-struct SubCommand {
-    unsigned short number;
-    const char* name;
-    const char* (*run)(const Call&);
-};
-
+// The sub-commands alike on every build; each build adds its own
+// (PlatformSubCommands).
 constexpr SubCommand kSubCommands[] = {
     {1, "GET PRINTERS", GetPrinters},
     {2, "OPEN", Open},
-    {3, "CLOSE", Close},
-    {4, "WRITE", Write},
     {5, "GET MARGINS", GetMargins},
     {6, "SET MARGINS", SetMargins},
     {7, "GET PAGE LAYOUT", GetPageLayout},
@@ -317,7 +207,6 @@ constexpr SubCommand kSubCommands[] = {
     {19, "WIN SETUP", WinSetup},
     {20, "SET JOB", SetJob},
     {21, "GET SPOOL ERR", GetSpoolErr},
-    {22, "GET CURR JOB STATUS", GetCurrJobStatus},
     {23, "GET MEDIA", GetMedia},
     {24, "GET PRINTER STATUS", GetPrinterStatus},
     {26, "PRINT PDF", PrintPdf},
@@ -327,11 +216,9 @@ constexpr SubCommand kSubCommands[] = {
     {30, "SET DATA COLUMNS", SetDataColumns},
     {31, "CLEAR COLUMNS", ClearColumns},
     {32, "CLEAR DATA COLUMNS", ClearDataColumns},
-    {33, "ADV PRINTER", AdvPrinter},
     {34, "PRINT LOCAL PDF", PrintLocalPdf},
     {35, "ENUM PRINTERS", ListPrinters},
     {36, "GET INFO", GetInfo},
-    {99, "RESET PRINTER", ResetPrinter},
 };
 
 }  // namespace
@@ -344,11 +231,19 @@ const char* wtcPrintHandler(Worker* worker, util::BufferReader& reader, unsigned
     if (!reader.GetInteger(&number)) {
         number = 0;
     }
+    const auto run = [&](const print_family::SubCommand& command) {
+        const print_family::Call call{worker, reader, length, worker->GetId()};
+        print_family::LogSubCommand(command.name, call);
+        return command.run(call);
+    };
+    for (const print_family::SubCommand& command : print_family::PlatformSubCommands()) {
+        if (command.number == number) {
+            return run(command);
+        }
+    }
     for (const print_family::SubCommand& command : print_family::kSubCommands) {
         if (command.number == number) {
-            const print_family::Call call{worker, reader, length, worker->GetId()};
-            QX_LOG_DEBUG("PRINT|%s[%hu]", command.name, call.id);
-            return command.run(call);
+            return run(command);
         }
     }
     return nullptr;

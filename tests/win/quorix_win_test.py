@@ -561,7 +561,8 @@ class QuorixWinTest(unittest.TestCase):
                 os.remove(device)
             # OPEN raw (2), three WRITEs (4): every byte value in two halves
             # as they are (line feed 32767: no line movement), then a line
-            # followed by one line feed; CLOSE (3) hands the job over.
+            # followed by one line feed; CLOSE (3) advances its line count
+            # and hands the job over.
             opened = json_answer(ask(6, 2, b"\x01"))
             file_id = opened["response"]["fileId"]
             self.assertEqual(file_id, 1, opened)
@@ -576,14 +577,15 @@ class QuorixWinTest(unittest.TestCase):
             self.assertEqual(write(9, 1, b"riga"), {"response": True})
             # A fileId that holds no job is refused.
             self.assertEqual(write(10, 32767, b"x", target=2), {"response": False})
-            self.assertEqual(json_answer(ask(11, 3, struct.pack("!HB", file_id, 0))),
+            # CLOSE's count: two line feeds advanced before the job goes.
+            self.assertEqual(json_answer(ask(11, 3, struct.pack("!HB", file_id, 2))),
                              {"response": True})
             # The slot is free again: closing it twice fails.
             self.assertEqual(json_answer(ask(12, 3, struct.pack("!HB", file_id, 0))),
                              {"response": False})
         finally:
             ws.close()
-        expected = every_byte + b"riga\r\n"
+        expected = every_byte + b"riga\r\n" + b"\r\n\n"
 
         def received():
             try:

@@ -167,6 +167,18 @@ quorix_win_test_binary(protocol NETWORK
 add_dependencies(protocol_tests fake_handler)
 target_compile_definitions(protocol_tests PRIVATE FAKE_HANDLER="$<TARGET_FILE:fake_handler>")
 
+# The print family of the Windows program through real frames, and the line
+# printer's moves and device strings that it shares with the print tests, on
+# the spooler's default printer of the private print scheduler.
+quorix_win_test_binary(print_family NETWORK
+  FILES ${CMAKE_CURRENT_LIST_DIR}/print_family_test.cpp
+        ${CMAKE_SOURCE_DIR}/tests/print/line_printer_test.cpp
+        ${protocol_tests_dir}/family_session.cpp ${protocol_tests_dir}/fields.cpp
+        ${support}/agent_harness.cpp ${support}/scripted_desk.cpp
+  LIBS quorix_protocol quorix_print quorix_json winspool)
+set_tests_properties(print_family_tests PROPERTIES FIXTURES_REQUIRED cups RUN_SERIAL TRUE
+  ENVIRONMENT "CUPS_SERVER=${QUORIX_CUPS_DIR}/cups.sock;QUORIX_TEST_PRINTER=quorix-default;QUORIX_TEST_PRINTER_OUTPUT=${QUORIX_CUPS_DIR}/default.out")
+
 # The Windows program itself, black-box: a Linux-side Python driver starts
 # quorix-win.exe under wine (a fresh prefix of its own and a private X
 # display) and speaks to it over 127.0.0.1 only; see the script's header.

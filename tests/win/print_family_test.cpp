@@ -1,0 +1,266 @@
+// The print family (1) of the Windows program through real frames, against
+// the spooler's default printer (wine hands it to the private print
+// scheduler, whose device file the test reads): a raw job's lines with the
+// line printer's moves, ADV PRINTER and CLOSE's line count; the status of a
+// spooler job by number; PRINT BITMAP; the preferred printer; the printer
+// list and one printer's paper forms; 22 and 99.
+// winsock2.h brings windows.h, after itself as the test client's socket
+// headers need it.
+#include <winsock2.h>
+#include <winspool.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+#include "json/json.h"
+#include "print/printer.h"
+#include "print/printer_info.h"
+#include "protocol/family_session.h"
+#include "support/files.h"
+#include "support/wait.h"
+
+namespace protocol_tests {
+namespace {
+
+constexpr int kPrint = 1;
+const std::string kTrue = Text("{\"response\": true}");
+const std::string kFalse = Text("{\"response\": false}");
+
+std::string Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// The file the default queue's device writes, as this program opens it
+// (wine's drive Z: is the root).
+std::string DeviceFile() {
+    std::string path = "Z:" + Env("QUORIX_TEST_PRINTER_OUTPUT");
+    for (char& c : path) {
+        if (c == '/') {
+            c = '\\';
+        }
+    }
+    return path;
+}
+
+std::string Write(int fileId, int lineFeed, const std::string& text) {
+    return U16(4) + U16(static_cast<unsigned>(fileId)) +
+           U16(static_cast<unsigned>(lineFeed) & 0xFFFF) + Str(text);
+}
+
+util::JsonValue Json(std::string answer) {
+    util::JsonValue json;
+    if (!answer.empty() && answer.back() == '\0') {
+        answer.pop_back();
+    }
+    EXPECT_EQ(util::JsonReader::Parse(wxString::FromUTF8(answer.c_str()), json, false), 0)
+        << answer;
+    return json;
+}
+
+class WindowsPrintFamily : public FamilySession {
+  protected:
+    std::string Ask(const std::string& rest) {
+        return FamilySession::Ask(++request_, kPrint, rest);
+    }
+    // OPEN of a raw job; its fileId, 0 when refused.
+    int OpenRaw() { return Json(Ask(U16(2) + Bytes({1})))["response"]["fileId"].AsInt(); }
+    int request_ = 0;
+};
+
+TEST_P(WindowsPrintFamily, RawJobMovesLikeTheLinePrinterAndClosesWithItsLineCount) {
+    const std::string device = DeviceFile();
+    std::filesystem::remove(device);
+    const int fileId = OpenRaw();
+    ASSERT_GT(fileId, 0);
+    struct Line {
+        int lineFeed;
+        const char* text;
+        const char* bytes;  // what the line adds at the printer
+    } lines[] = {
+        {0, "zero", "zero\r"},            // a CR after the text only
+        {2, "due", "due\r\n\n"},          // now on line 3
+        {-1, "meno", "\r\nmeno"},         // line 4
+        {10001, "canale", "\r\fcanale"},  // channel 1's stop is line 1: a new page
+        {10003, "ancora", "ancora"},      // already on line 1
+        {12000, "altro", "\r\faltro"},    // counts as -10000
+        {32767, "solo", "solo"},         {-32767, "-solo", "-solo"},
+    };
+    std::string expected;
+    for (const Line& line : lines) {
+        EXPECT_EQ(Ask(Write(fileId, line.lineFeed, line.text)), kTrue) << line.lineFeed;
+        expected += line.bytes;
+    }
+    // ADV PRINTER: the sign of its line count does not matter.
+    EXPECT_EQ(Ask(U16(33) + U16(static_cast<unsigned>(fileId)) + U16(0xFFFE)), kTrue);
+    expected += "\r\n\n";
+    EXPECT_EQ(Ask(Write(fileId, 1, "x")), kTrue);
+    expected += "x\r\n";
+    // A fileId without a job is refused by all three.
+    EXPECT_EQ(Ask(Write(fileId + 1, 1, "mai")), kFalse);
+    EXPECT_EQ(Ask(U16(33) + U16(static_cast<unsigned>(fileId + 1)) + U16(1)), kFalse);
+    EXPECT_EQ(Ask(U16(3) + U16(0) + Bytes({1})), kFalse);
+    // CLOSE advances its line count before the job goes to the queue.
+    EXPECT_EQ(Ask(U16(3) + U16(static_cast<unsigned>(fileId)) + Bytes({3})), kTrue);
+    expected += "\r\n\n\n";
+    EXPECT_EQ(Ask(U16(3) + U16(static_cast<unsigned>(fileId)) + Bytes({0})), kFalse);
+    std::string received;
+    EXPECT_TRUE(testing_support::Eventually(
+        [&] {
+            received = testing_support::ReadWholeFile(device);
+            return received.size() >= expected.size();
+        },
+        std::chrono::seconds(60)));
+    EXPECT_EQ(received, expected);
+}
+
+TEST_P(WindowsPrintFamily, JobStatusOfASpoolerJobByItsNumber) {
+    const std::string queue = Env("QUORIX_TEST_PRINTER");
+    // A document the spooler holds open while it is asked about.
+    HANDLE printer = nullptr;
+    std::wstring name(queue.begin(), queue.end());
+    ASSERT_TRUE(::OpenPrinterW(name.data(), &printer, nullptr));
+    wchar_t title[] = L"stato", datatype[] = L"RAW";
+    DOC_INFO_1W doc{title, nullptr, datatype};
+    const DWORD job = ::StartDocPrinterW(printer, 1, reinterpret_cast<BYTE*>(&doc));
+    ASSERT_NE(job, 0u);
+
+    for (const std::string& device : {queue, std::string()}) {  // no name: the default printer
+        SCOPED_TRACE(device);
+        const util::JsonValue status = Json(Ask(U16(8) + Str(device) + U32(job)))["response"];
+        EXPECT_EQ(status["jobId"].AsInt64(), static_cast<std::int64_t>(job));
+        for (const char* member : {"jobStatus", "jobPosition", "totalPage", "printedPage"}) {
+            EXPECT_TRUE(status[member].IsNumber()) << member;
+        }
+    }
+    // An unknown job, no job (0 without a current one), an unknown printer
+    // and a short request.
+    EXPECT_EQ(Ask(U16(8) + Str(queue) + U32(job + 1000)), kFalse);
+    EXPECT_EQ(Ask(U16(8) + Str(queue) + U32(0)), kFalse);
+    EXPECT_EQ(Ask(U16(8) + Str("nessuna-coda") + U32(job)), kFalse);
+    EXPECT_EQ(Ask(U16(8) + Str(queue) + U16(1)), kFalse);
+    ::EndDocPrinter(printer);
+    ::ClosePrinter(printer);
+}
+
+TEST_P(WindowsPrintFamily, BitmapGoesThroughATemporaryFileAndIsNotDrawnOnASpoolJob) {
+    const std::string bitmap = "BM" + std::string(64, '\x7f');
+    const std::string place = U32(10) + U32(20) + U32(300) + U32(200) + U16(0);
+    const auto retCode = [&](const std::string& rest) {
+        return Json(Ask(rest))["response"]["retCode"];
+    };
+    // No current job; a short request.
+    EXPECT_FALSE(retCode(U16(12) + Str(bitmap) + place).AsBool(true));
+    EXPECT_FALSE(retCode(U16(12) + Str(bitmap) + U32(10)).AsBool(true));
+    const int fileId = OpenRaw();
+    ASSERT_GT(fileId, 0);
+    const auto temporaryFiles = [] {
+        size_t count = 0;
+        for (const auto& entry :
+             std::filesystem::directory_iterator(std::filesystem::temp_directory_path())) {
+            count += entry.path().filename().string().rfind("qrx", 0) == 0 ? 1 : 0;
+        }
+        return count;
+    };
+    const size_t before = temporaryFiles();
+    // A raw job has no page to draw on: the image's file is made and removed.
+    EXPECT_FALSE(retCode(U16(12) + Str(bitmap) + place).AsBool(true));
+    EXPECT_EQ(temporaryFiles(), before);
+    EXPECT_EQ(Ask(Write(fileId, 1, "testo")), kTrue);
+    EXPECT_EQ(Ask(U16(3) + U16(static_cast<unsigned>(fileId)) + Bytes({0})), kTrue);
+}
+
+TEST_P(WindowsPrintFamily, PreferredPrinterTakesTheNextJobs) {
+    const std::string queue = Env("QUORIX_TEST_PRINTER");
+    struct Case {
+        const char* deviceString;
+        std::string printer;  // the answer's name
+    } cases[] = {
+        {"%%WINDOWS-STANDARD%%;COPY=2", queue},
+        {"%%zar-current%%", queue},  // the printer the session prints to: the default
+        {"nessuna-coda;SPOOLER-RESET=YES", "nessuna-coda"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.deviceString);
+        util::JsonValue expected = util::JsonValue::Object();
+        expected.Set("response", true);
+        expected.Set("printer", c.printer.c_str());
+        EXPECT_EQ(Json(Ask(U16(37) + Str(c.deviceString))), expected);
+    }
+    // A job cannot be opened on a preferred printer that is not there.
+    EXPECT_FALSE(Json(Ask(U16(2) + Bytes({1})))["response"].HasMember("fileId"));
+    EXPECT_EQ(Ask(U16(37) + Str(queue)),
+              Text("{\"response\": true, \"printer\": \"" + queue + "\"}"));
+    const int fileId = OpenRaw();
+    EXPECT_GT(fileId, 0);
+    EXPECT_EQ(Ask(Write(fileId, 1, "preferita")), kTrue);
+    EXPECT_EQ(Ask(U16(3) + U16(static_cast<unsigned>(fileId)) + Bytes({0})), kTrue);
+    EXPECT_EQ(Ask(U16(37)), kFalse);
+}
+
+TEST_P(WindowsPrintFamily, PrinterListAnswersFalseBesideThePrintersAndOnePrinterHasItsForms) {
+    const std::string queue = Env("QUORIX_TEST_PRINTER");
+    const util::JsonValue list = Json(Ask(U16(1)));
+    EXPECT_TRUE(list["response"].IsBool());
+    EXPECT_FALSE(list["response"].AsBool(true));
+    ASSERT_GE(list["printers"].Size(), 1u);
+    EXPECT_FALSE(list["printers"].Item(0).HasMember("formInfos"));
+
+    const util::JsonValue printer = Json(Ask(U16(36) + Str("")))["printers"].Item(0);
+    EXPECT_EQ(printer["name"].AsString(), wxString::FromUTF8(queue));
+    EXPECT_FALSE(Json(Ask(U16(36) + Str(""))).HasMember("response"));
+    const util::JsonValue& forms = printer["formInfos"];
+    ASSERT_GT(forms.Size(), 0u);
+    bool a4 = false;
+    for (const util::JsonValue& form : forms.Items()) {
+        ASSERT_TRUE(form["flags"].IsNumber());
+        const util::JsonValue& area = form["imageableArea"];
+        EXPECT_LE(area["right"].AsInt(), form["size"]["width"].AsInt()) << form["name"].AsString();
+        EXPECT_LE(area["bottom"].AsInt(), form["size"]["height"].AsInt());
+        if (form["name"].AsString() == "A4") {
+            a4 = true;
+            // Thousandths of a millimetre.
+            EXPECT_EQ(form["size"]["width"].AsInt(), 210000);
+            EXPECT_EQ(form["size"]["height"].AsInt(), 297000);
+        }
+    }
+    EXPECT_TRUE(a4);
+    // The paper codes are the driver's, not the one A4 of a printer without
+    // a description.
+    EXPECT_GT(printer["papers"].Size(), 0u);
+}
+
+TEST_P(WindowsPrintFamily, CurrentJobStatusAnswersFalseAndResetPrinterIsNoSubCommand) {
+    const int fileId = OpenRaw();
+    ASSERT_GT(fileId, 0);
+    EXPECT_EQ(Ask(U16(22) + U16(static_cast<unsigned>(fileId))), kFalse);
+    ExpectNoAnswer(kPrint, U16(99) + Bytes({1}));
+    // The job is still open: RESET PRINTER did not reach it.
+    EXPECT_EQ(Ask(Write(fileId, 32767, "x")), kTrue);
+    EXPECT_EQ(Ask(U16(3) + U16(static_cast<unsigned>(fileId)) + Bytes({0})), kTrue);
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, WindowsPrintFamily, ::testing::Values(0, 1),
+                         [](const auto& p) { return "protocol" + std::to_string(p.param); });
+
+TEST(WindowsPreferredPrinter, OpenedJobsGoToItUntilItIsCleared) {
+    std::atomic<int> lastError{0};
+    print::Printer printer(lastError);
+    print::DeviceString device;
+    device.printer = "nessuna-coda";
+    printer.SetPreferred(device);
+    EXPECT_EQ(printer.OpenPrinter_(true, true), nullptr);
+    EXPECT_NE(lastError.load(), 0);
+    device.printer = Env("QUORIX_TEST_PRINTER");
+    printer.SetPreferred(device);
+    std::unique_ptr<print::Job> job = printer.OpenPrinter_(true, true);
+    ASSERT_NE(job, nullptr);
+    EXPECT_EQ(job->GetDestination(), device.printer);
+    printer.FreePrinterInfo();
+    EXPECT_FALSE(printer.Preferred().has_value());
+}
+
+}  // namespace
+}  // namespace protocol_tests
