@@ -1,6 +1,7 @@
 #include "protocol/families.h"
 
 #include "protocol/exec.h"
+#include "protocol/ferlo.h"
 #include "protocol/filesystem.h"
 #include "protocol/protocol-clipboard.h"
 #include "protocol/protocol-info.h"
@@ -9,7 +10,7 @@
 
 void wtcRegisterFamilies(wtc::FamilyTable& families) {
     // The Windows program's families, one line each as it is ported
-    // (companion 100 and invoke 120 follow). Registry (3), media (8) and COM
+    // (invoke 120 follows). Registry (3), media (8) and COM
     // objects (9) are not routed: like any unknown family they are answered
     // {"response": false}.
     families.Set(1, wtcPrintHandler);
@@ -17,6 +18,7 @@ void wtcRegisterFamilies(wtc::FamilyTable& families) {
     families.Set(4, wtcExecHandler);
     families.Set(6, wtcClipboardHandler);
     families.Set(7, wtcTCPHandler);
+    families.Set(100, wtcFERLOCallHandler);
     families.Set(111, wtcInfoHandler);
     // A print job's line goes to its open spool file: a job's lines leave
     // their answers in one write instead of one each.

@@ -147,9 +147,16 @@ quorix_win_test_binary(protocol NETWORK
         ${support}/agent_harness.cpp ${support}/scripted_desk.cpp
         ${CMAKE_CURRENT_LIST_DIR}/families_test.cpp ${CMAKE_CURRENT_LIST_DIR}/exec_family_test.cpp
         ${CMAKE_CURRENT_LIST_DIR}/win-fs_fixture.cpp ${CMAKE_CURRENT_LIST_DIR}/fs_family_test.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/ferlo_update_test.cpp ${CMAKE_CURRENT_LIST_DIR}/alias_test.cpp
+        ${CMAKE_SOURCE_DIR}/tests/protocol/update_address_test.cpp
   LIBS quorix_protocol
   SKIP "Protocols/InfoFamily.TheTcpFamilyIsNotRoutedByThisBuild/*"
        "Protocols/BlockTransfer.AFullDiskFailsAndLeavesTheTargetAsItWas/*")
+# The agent's own update: a stand-in installer that leaves a marker file
+# when started, served by the test agent's own TLS server.
+add_executable(update_marker ${CMAKE_CURRENT_LIST_DIR}/update_marker.cpp)
+add_dependencies(protocol_tests update_marker)
+target_compile_definitions(protocol_tests PRIVATE UPDATE_MARKER_EXE="$<TARGET_FILE:update_marker>")
 
 # The Windows program itself, black-box: a Linux-side Python driver starts
 # quorix-win.exe under wine (a fresh prefix of its own and a private X
