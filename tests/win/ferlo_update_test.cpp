@@ -67,6 +67,11 @@ class FerloUpdate : public ::testing::Test {
     }
     void TearDown() override {
         client.Close();
+        // Workers are detached: none may outlive the checks they call.
+        if (agent) {
+            EXPECT_TRUE(
+                testing_support::Eventually([this] { return agent->agent->LiveWorkers() == 0; }));
+        }
         SetEnvironmentVariableA("QUORIX_UPDATE_MARKER", nullptr);
     }
 
