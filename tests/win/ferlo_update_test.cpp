@@ -17,6 +17,7 @@
 #include "protocol/fields.h"
 #include "support/agent_harness.h"
 #include "support/files.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "support/test_client.h"
 #include "support/wait.h"
@@ -140,6 +141,16 @@ TEST_F(FerloUpdate, NoNewerVersionOrNoAllowedAddressKeepsTheAgentAndDownloadsNot
     EXPECT_EQ(Checked(), 0u);
     EXPECT_FALSE(exitRequested.load());
     EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
+TEST_F(FerloUpdate, TheCallIsLoggedWithItsParameters) {
+    Start([](const wxString&) { return true; });
+    testing_support::LogCapture log;
+    EXPECT_EQ(Call("20180600", "https://127.0.0.1/q.exe"), kTrue);
+    EXPECT_TRUE(log.Contains("«b2 FERLO - CALL» «5 [wrk:"));
+    EXPECT_TRUE(
+        log.Contains("parametri - strFERLOVersion: «4 '20500001'», strFERLOURL: «4 "
+                     "'https://127.0.0.1/q.exe'», strQuorixVersion: «4 '20180600'»"));
 }
 
 TEST_F(FerloUpdate, TheLaterStringsMayBeMissing) {
