@@ -7,10 +7,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "json/json.h"
+#include "protocol/families.h"
 #include "protocol/family_session.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
+#include "wtc/session.h"
 
 namespace protocol_tests {
 namespace {
@@ -106,6 +111,46 @@ TEST_P(WindowsAlias, TheRegistrysClientProgramWithPathsQuotedWhenTheyHoldASpace)
     // A version stored as a number counts the same.
     SetNumber(L"Ver", 20500124);
     EXPECT_EQ(Member(Alias(2, 3), "ZNR_TARVOVER"), "20500124");
+}
+
+// The login name comes from the page's server: its folder separators and
+// drive colons must not take the INI file out of the configuration folder.
+TEST(WindowsAliasLogin, TheIniFileStaysInTheConfigurationFolder) {
+    testing_support::TempDir dir;
+    testing_support::AgentOptions options;
+    options.sessionOpener = [](wtc::Agent& agent, http::Connection* connection, http::Message*) {
+        agent.AdmitSession(connection, 0);
+        wtc::Session::Identity identity;
+        identity.loginName = "..\\..\\C:fuori/via";
+        wtc::wtcGetSession(connection)->SetIdentity(identity);
+        connection->Send(http::Message("OK"));
+    };
+    testing_support::AgentHarness agent(options);
+    wtcRegisterFamilies(agent.agent->Families());
+    ASSERT_TRUE(agent.started);
+    testing_support::TestClient client;
+    ASSERT_TRUE(agent.OpenSession(client, false, 0));
+    const std::string folder = dir.File("cnf/deep");
+    _putenv_s("KV_FERLO_CNF", folder.c_str());
+    ASSERT_TRUE(
+        client.SendFrame(http::Message::Binary, U16(1) + U16(4) + U16(2) + Str("srv-l") + U16(4)));
+    testing_support::Frame answer;
+    ASSERT_TRUE(client.ReadFrame(answer));
+    _putenv_s("KV_FERLO_CNF", "");
+    ASSERT_GT(answer.payload.size(), 7u);
+    const std::string text = answer.payload.substr(6, answer.payload.size() - 7);
+    util::JsonValue block;
+    ASSERT_EQ(util::JsonReader::Parse(wxString::FromUTF8(text.c_str()), block, false), 0) << text;
+    EXPECT_EQ(block["response"]["ID_POSTAZIONE"].AsInt(), 4) << text;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path())) {
+        if (entry.is_regular_file()) {
+            names.push_back(entry.path().lexically_relative(dir.Path()).generic_string());
+        }
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"cnf/deep/.._.._C_fuori_via.ini"});
+    client.Close();
+    EXPECT_TRUE(testing_support::Eventually([&] { return agent.agent->LiveWorkers() == 0; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, WindowsAlias, ::testing::Values(0),
