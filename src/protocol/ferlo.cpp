@@ -1,19 +1,16 @@
 #include "protocol/ferlo.h"
 
-#include <sys/utsname.h>
-#include <unistd.h>
 #include <wx/filename.h>
 
-#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "json/json.h"
 #include "logging/relay.h"
 #include "portability/ini_file.h"
-#include "protocol/answer_block.h"
+#include "protocol/ferlo-private.h"
 #include "protocol/tarvo.h"
-#include "util/buffer.h"
 #include "wtc/session.h"
 #include "wtc/worker.h"
 
@@ -24,26 +21,9 @@ using portability::WritePrivateProfileStringA;
 
 constexpr char kWorkstationSection[] = "ID_POSTAZIONE";
 
-std::string HostName() {
-    char name[256] = {};
-    if (::gethostname(name, sizeof name - 1) != 0) {
-        return std::string();
-    }
-    return name;
-}
-
-std::string OsVersion() {
-    struct utsname info {};
-    int major = 0, minor = 0;
-    if (::uname(&info) == 0) {
-        std::sscanf(info.release, "%d.%d", &major, &minor);
-    }
-    return std::to_string(major) + "." + std::to_string(minor);
-}
-
 // The login name the page's server gave for the session, as one file name
-// ("local" when there is none): it comes from outside, so a "/" in it must
-// not lead the INI file into another folder.
+// ("local" when there is none): it comes from outside, so a folder separator
+// in it must not lead the INI file into another folder.
 std::string LoginFileName(Worker* worker) {
     wxString login;
     if (worker != nullptr) {
@@ -53,7 +33,7 @@ std::string LoginFileName(Worker* worker) {
     }
     std::string name(login.utf8_str());
     for (char& c : name) {
-        if (c == '/') {
+        if (c != '\0' && std::strchr(_ferloNameSeparators(), c) != nullptr) {
             c = '_';
         }
     }
@@ -91,11 +71,11 @@ std::string ferloBuildAlias(const char* server, unsigned short workstation, Work
     const wxString pid = worker != nullptr ? worker->GetZNRPid() : wxString();
     util::JsonValue alias = util::JsonValue::Object();
     alias.Set("SESSIONNAME", "Console");
-    alias.Set("HOSTNAME", HostName().c_str());
+    alias.Set("HOSTNAME", wxString::FromUTF8(_ferloHostName().c_str()));
     alias.Set("PLINDER_THINCLIENT", "WINDOWS");
-    alias.Set("PLINDER_PLATFORM", "LINUX");
+    alias.Set("PLINDER_PLATFORM", _ferloPlatform());
     alias.Set("ZNR_ACUTHINTYPE", "RENDERING");
-    alias.Set("ZNR_OSVER", OsVersion().c_str());
+    alias.Set("ZNR_OSVER", _ferloOsVersion().c_str());
     alias.Set("ZNR_PID", pid);
 
     wxString folder, version;
@@ -116,12 +96,12 @@ std::string ferloBuildAlias(const char* server, unsigned short workstation, Work
     const long number = Workstation(iniFile, server != nullptr ? server : "", workstation);
 
     if (!folder.empty()) {
-        alias.Set("ZNR_DIR", folder);
+        alias.Set("ZNR_DIR", _ferloPathValue(folder));
     }
     alias.Set("ID_POSTAZIONE", number);
     if (present) {
-        alias.Set("ZNR_TARVODIR", folder);
-        alias.Set("ZNR_TARVOVER", "20500001");
+        alias.Set("ZNR_TARVODIR", _ferloPathValue(folder));
+        alias.Set("ZNR_TARVOVER", _ferloClientVersion(version));
         // Recreated empty for every alias request of the session.
         const std::string workFolder = clientFolder + "/workdir/" + std::string(pid.utf8_str());
         std::error_code error;
@@ -133,27 +113,13 @@ std::string ferloBuildAlias(const char* server, unsigned short workstation, Work
     const std::string tempFolder = std::string(wxFileName::GetTempDir().utf8_str()) +
                                    "/ferlo_tmp_" + std::string(pid.utf8_str()) + "_";
     if (MakeFolder(tempFolder)) {
-        alias.Set("ZNR_DIRTMP", wxString::FromUTF8(tempFolder.c_str()));
+        alias.Set("ZNR_DIRTMP", _ferloPathValue(wxString::FromUTF8(tempFolder.c_str())));
     }
     const char* workdir = std::getenv("QUORIX_WORKDIR");
-    alias.Set("QUORIX_WORKDIR", wxString::FromUTF8(workdir != nullptr ? workdir : ""));
+    alias.Set("QUORIX_WORKDIR",
+              _ferloPathValue(wxString::FromUTF8(workdir != nullptr ? workdir : "")));
 
     util::JsonValue block = util::JsonValue::Object();
     block.Set("response", alias);
     return std::string(util::JsonWriter::Write(block).utf8_str());
-}
-
-const char* wtcFERLOCallHandler(Worker* worker, util::BufferReader& reader, unsigned int* length) {
-    unsigned short command = 0;
-    if (!reader.GetInteger(&command) || command != 1) {
-        return nullptr;
-    }
-    // The versions and address the server expects; the Linux build updates
-    // nothing, so they are only read.
-    wxString companionVersion, address, agentVersion;
-    if (reader.GetString(&companionVersion, worker->GetCodePage()) &&
-        reader.GetString(&address, worker->GetCodePage())) {
-        reader.GetString(&agentVersion, worker->GetCodePage());
-    }
-    return answer_block::Text("{\"response\": true}", length);
 }

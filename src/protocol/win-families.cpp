@@ -1,6 +1,7 @@
 #include "protocol/families.h"
 
 #include "protocol/exec.h"
+#include "protocol/ferlo.h"
 #include "protocol/filesystem.h"
 #include "protocol/invoke.h"
 #include "protocol/protocol-clipboard.h"
@@ -10,7 +11,7 @@
 
 void wtcRegisterFamilies(wtc::FamilyTable& families) {
     // The Windows program's families, one line each as it is ported
-    // (companion 100 follows). Registry (3), media (8) and COM
+    // (all but the Windows-only ones). Registry (3), media (8) and COM
     // objects (9) are not routed: like any unknown family they are answered
     // {"response": false}.
     families.Set(1, wtcPrintHandler);
@@ -18,6 +19,7 @@ void wtcRegisterFamilies(wtc::FamilyTable& families) {
     families.Set(4, wtcExecHandler);
     families.Set(6, wtcClipboardHandler);
     families.Set(7, wtcTCPHandler);
+    families.Set(100, wtcFERLOCallHandler);
     families.Set(111, wtcInfoHandler);
     families.Set(120, wtcInvokeHandler);
     // A print job's line goes to its open spool file: a job's lines leave

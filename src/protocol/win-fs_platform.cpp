@@ -12,6 +12,7 @@
 #include "logging/relay.h"
 #include "protocol/filesystem.h"
 #include "protocol/fs-private.h"
+#include "wtc/session.h"
 #include "wtc/worker.h"
 
 namespace {
@@ -139,8 +140,11 @@ bool _fsIsInstructionFile(const std::string& target, const char* kind) {
 void _fsLogCommand(unsigned short command, Worker* worker) {
     const char* name = CommandName(command);
     if (name != nullptr) {
-        QX_LOG_MESSAGE(wxString::FromUTF8("«b2 FS - %s» «5 [wrk:%p - id:%hu]»"), name,
-                       static_cast<void*>(worker), worker->GetId());
+        // The connection the worker serves (null once it has gone).
+        const void* connection = nullptr;
+        worker->WithSession([&](http::Connection& c, wtc::Session&) { connection = &c; });
+        QX_LOG_MESSAGE(wxString::FromUTF8("«b2 FS - %s» «5 [wrk:%p - id:%hu - con:%p]»"), name,
+                       static_cast<void*>(worker), worker->GetId(), connection);
     }
 }
 

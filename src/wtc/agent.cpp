@@ -50,6 +50,8 @@ Agent::Agent(AgentSetup setup)
     services_->SetQuestionTimeoutMs(setup_.questionTimeoutMs);
     services_->SetPairingLifetimeDays(setup_.pairingLifetimeDays);
     services_->SetJournal(setup_.journal);
+    services_->SetExitRequest(setup_.onExitRequest);
+    services_->SetProgramTrust(setup_.trustDownloadedProgram);
 }
 
 Agent::~Agent() {

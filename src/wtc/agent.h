@@ -5,6 +5,8 @@
 // many as they like, side by side.
 #pragma once
 
+#include <wx/string.h>
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -58,6 +60,22 @@ class AgentServices {
     // Days a granted capability lasts; 0: for ever.
     int PairingLifetimeDays() const { return pairingLifetimeDays_.load(); }
     void SetPairingLifetimeDays(int days) { pairingLifetimeDays_.store(days < 0 ? 0 : days); }
+    // Hands a command's request to end the program on (set before workers
+    // run; unset: nothing happens). Any thread.
+    void SetExitRequest(std::function<void()> request) { exitRequest_ = std::move(request); }
+    void RequestExit() const {
+        if (exitRequest_) {
+            exitRequest_();
+        }
+    }
+    // Whether a program the agent downloaded may be started (set before
+    // workers run); without a check nothing downloaded is started.
+    void SetProgramTrust(std::function<bool(const wxString& path)> trust) {
+        programTrust_ = std::move(trust);
+    }
+    bool TrustsDownloadedProgram(const wxString& path) const {
+        return programTrust_ && programTrust_(path);
+    }
     // Whether the times capabilities were last used should be saved now:
     // true at most once per interval (seconds), so that commands do not
     // write the settings each time.
@@ -76,6 +94,8 @@ class AgentServices {
     std::atomic<int> questionTimeoutMs_{120000};
     std::atomic<int> pairingLifetimeDays_{0};
     std::atomic<std::int64_t> lastUsageSave_{0};
+    std::function<void()> exitRequest_;
+    std::function<bool(const wxString&)> programTrust_;
 };
 
 class Agent;
@@ -93,6 +113,9 @@ struct AgentSetup {
     // A server failure, or a stop or restart request of another agent. Called
     // on the thread that noticed it.
     std::function<void()> onExitRequest;
+    // Whether a program that a command downloaded (the agent's own update)
+    // may be started, given its path; null: none is.
+    std::function<bool(const wxString& path)> trustDownloadedProgram;
     // Null: the agent's own session opening (keys, challenge, pairing).
     SessionOpener sessionOpener;
     // Frames for a further worker identifier of a full session are answered

@@ -28,6 +28,7 @@ AgentHarness::AgentHarness(AgentOptions options) {
     setup.pairings = options.pairingStore != nullptr ? options.pairingStore : &pairings;
     setup.keys = TestKeys();
     setup.onExitRequest = options.onExitRequest;
+    setup.trustDownloadedProgram = options.trustDownloadedProgram;
     if (options.sessionOpener) {
         setup.sessionOpener = options.sessionOpener;
     } else if (!options.realOpening) {
@@ -51,11 +52,13 @@ unsigned short AgentHarness::Port(bool tls) const {
     return tls ? agent->GetSslPort() : agent->GetPort();
 }
 
-bool AgentHarness::OpenSession(TestClient& client, bool tls, int protocol) {
+bool AgentHarness::OpenSession(TestClient& client, bool tls, int protocol,
+                               const std::string& origin) {
     if (!client.Connect(Port(tls), tls)) {
         return false;
     }
-    if (client.Upgrade().find(" 101 ") == std::string::npos) {
+    const std::string header = origin.empty() ? std::string() : "Origin: " + origin + "\r\n";
+    if (client.Upgrade("dGhlIHNhbXBsZSBub25jZQ==", header).find(" 101 ") == std::string::npos) {
         return false;
     }
     Frame frame;

@@ -20,6 +20,7 @@ struct AgentOptions {
     bool realOpening = false;
     std::shared_ptr<wtc::Desk> desk;  // null: everything is cancelled
     std::function<void()> onExitRequest;
+    std::function<bool(const wxString&)> trustDownloadedProgram;  // null: nothing is started
     size_t maxWorkersPerSession = 64;
     int questionTimeoutMs = 120000;
     bool allowUnsecure = false;
@@ -37,9 +38,10 @@ class AgentHarness {
     ~AgentHarness();
 
     unsigned short Port(bool tls) const;
-    // Connects, upgrades, reads the greeting and admits the session through
-    // the test opener.
-    bool OpenSession(TestClient& client, bool tls, int protocol);
+    // Connects, upgrades (with the page's Origin header when origin is not
+    // empty), reads the greeting and admits the session through the test
+    // opener.
+    bool OpenSession(TestClient& client, bool tls, int protocol, const std::string& origin = "");
 
     TempDir dir;
     wtc::MemoryPairingStore pairings;

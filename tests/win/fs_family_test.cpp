@@ -8,9 +8,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "protocol/fs_fixture.h"
 #include "support/files.h"
+#include "support/log_capture.h"
 #include "win/one_shot_server.h"
 
 namespace protocol_tests {
@@ -113,6 +116,22 @@ TEST_P(WindowsFileSystem, PathsKeepTheirBackslashes) {
     // A name with a backslash in it is a path of folders there, never a
     // name of its own.
     EXPECT_EQ(Fs(1, Str(source) + Str(Path("none\\d.txt"))), kFalseText);
+}
+
+TEST_P(WindowsFileSystem, EachCommandIsLoggedWithItsNameWorkerAndConnection) {
+    testing_support::LogCapture log;
+    const std::string source = Put("log.txt", "x");
+    EXPECT_EQ(Fs(1, Str(source) + Str(Path("log2.txt"))), kTrueText);
+    const std::vector<std::string> lines = log.Messages();
+    const auto title = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("«b2 FS - COPY CLIENT2CLIENT» «5 [wrk:") != std::string::npos;
+    });
+    ASSERT_NE(title, lines.end());
+    // A live connection, not the null of a worker that lost it.
+    const size_t start = title->find(" - con:");
+    ASSERT_NE(start, std::string::npos) << *title;
+    const std::string pointer = title->substr(start + 7, title->find(']', start) - start - 7);
+    EXPECT_NE(pointer.find_first_of("123456789abcdefABCDEF"), std::string::npos) << *title;
 }
 
 TEST_P(WindowsFileSystem, FileInformationIsInUtc) {

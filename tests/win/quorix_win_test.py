@@ -530,6 +530,31 @@ class QuorixWinTest(unittest.TestCase):
         finally:
             ws.close()
 
+    def test_2_companion_family_answers_and_updates_only_from_the_sessions_server(self):
+        ws = WebSocket(self.program.tls, self.tls_context())
+        try:
+            self.check_greeting(ws)
+            self.assertEqual(ws.open_session(PAIRING), b"OK")
+
+            def call(request, agent_version, address):
+                body = (struct.pack("!HH", 100, 1) + string_field("20500001") +
+                        string_field(address) + string_field(agent_version))
+                return json_answer(ws.command(1, request, body))
+
+            # Family 100, command 1: an agent version not newer than the
+            # program's own asks for nothing.
+            self.assertEqual(call(1, "20180701", "https://127.0.0.1/quorix.exe"),
+                             {"response": True})
+            self.assertEqual(call(2, "20170101", "https://127.0.0.1/quorix.exe"),
+                             {"response": True})
+            # A newer one from an address that is not https on the session's
+            # own server is refused: the program answers true and stays.
+            self.assertEqual(call(3, "20990101", "http://updates.example.invalid/q.exe"),
+                             {"response": True})
+            self.assertEqual(http_request(self.program.plain, "/ping"), (200, "pong"))
+        finally:
+            ws.close()
+
     def test_7_raw_print_job_reaches_the_queue_unchanged(self):
         queue = os.environ.get("QUORIX_TEST_PRINTER")
         device = os.environ.get("QUORIX_TEST_PRINTER_OUTPUT")

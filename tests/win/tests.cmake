@@ -159,6 +159,8 @@ quorix_win_test_binary(protocol NETWORK
         ${CMAKE_CURRENT_LIST_DIR}/families_test.cpp ${CMAKE_CURRENT_LIST_DIR}/exec_family_test.cpp
         ${CMAKE_CURRENT_LIST_DIR}/win-fs_fixture.cpp ${CMAKE_CURRENT_LIST_DIR}/fs_family_test.cpp
         ${CMAKE_CURRENT_LIST_DIR}/invoke_family_test.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/ferlo_update_test.cpp ${CMAKE_CURRENT_LIST_DIR}/alias_test.cpp
+        ${CMAKE_SOURCE_DIR}/tests/protocol/update_address_test.cpp
   LIBS quorix_protocol
   SKIP "Protocols/InfoFamily.TheTcpFamilyIsNotRoutedByThisBuild/*"
        "Protocols/BlockTransfer.AFullDiskFailsAndLeavesTheTargetAsItWas/*")
@@ -166,7 +168,11 @@ quorix_win_test_binary(protocol NETWORK
 # handler.
 add_dependencies(protocol_tests fake_handler)
 target_compile_definitions(protocol_tests PRIVATE FAKE_HANDLER="$<TARGET_FILE:fake_handler>")
-
+# The agent's own update: a stand-in installer that leaves a marker file
+# when started, served by the test agent's own TLS server.
+add_executable(update_marker ${CMAKE_CURRENT_LIST_DIR}/update_marker.cpp)
+add_dependencies(protocol_tests update_marker)
+target_compile_definitions(protocol_tests PRIVATE UPDATE_MARKER_EXE="$<TARGET_FILE:update_marker>")
 # The print family of the Windows program through real frames, and the line
 # printer's moves and device strings that it shares with the print tests, on
 # the spooler's default printer of the private print scheduler.

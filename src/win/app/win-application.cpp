@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <utility>
 #include <vector>
 
 #include "http/libraries.h"
@@ -24,6 +25,7 @@
 #include "win/win-autostart.h"
 #include "win/win-log_file.h"
 #include "win/win-root_store.h"
+#include "win/win-signature.h"
 
 namespace win {
 
@@ -82,8 +84,12 @@ bool WinApplication::StartServers() {
     Bind(wxEVT_QUERY_END_SESSION, [](wxCloseEvent& event) { event.Veto(false); });
     Bind(wxEVT_END_SESSION, [this](wxCloseEvent&) { RequestExit(); });
 
-    agent_ = std::make_unique<wtc::Agent>(ui::MakeAgentSetup(
-        settings_, desk_, [this] { RequestExit(); }, certificateFolder));
+    wtc::AgentSetup setup = ui::MakeAgentSetup(
+        settings_, desk_, [this] { RequestExit(); }, certificateFolder);
+    // The agent's own update is started only when Windows trusts its
+    // signature.
+    setup.trustDownloadedProgram = winSignatureTrusted;
+    agent_ = std::make_unique<wtc::Agent>(std::move(setup));
     wtcRegisterFamilies(agent_->Families());
     const bool listening = agent_->StartListening("127.0.0.1", settings_.PlainPort(),
                                                   settings_.TlsPort(), certificates.serverPem);
