@@ -1,5 +1,7 @@
 #include "support/agent_harness.h"
 
+#include <cstdio>
+
 #include "support/files.h"
 #include "support/test_certificate.h"
 #include "util/protocol_words.h"
@@ -54,21 +56,32 @@ unsigned short AgentHarness::Port(bool tls) const {
 
 bool AgentHarness::OpenSession(TestClient& client, bool tls, int protocol,
                                const std::string& origin) {
-    if (!client.Connect(Port(tls), tls)) {
+    // Each step that fails says so on standard error: a test only sees false.
+    const auto failed = [](const char* step, const std::string& got) {
+        std::fprintf(stderr, "OpenSession: %s failed (got %zu bytes: \"%s\")\n", step, got.size(),
+                     got.substr(0, 200).c_str());
         return false;
+    };
+    if (!client.Connect(Port(tls), tls)) {
+        return failed(tls ? "TLS connect" : "connect", std::string());
     }
     const std::string header = origin.empty() ? std::string() : "Origin: " + origin + "\r\n";
-    if (client.Upgrade("dGhlIHNhbXBsZSBub25jZQ==", header).find(" 101 ") == std::string::npos) {
-        return false;
+    const std::string head = client.Upgrade("dGhlIHNhbXBsZSBub25jZQ==", header);
+    if (head.find(" 101 ") == std::string::npos) {
+        return failed("upgrade", head);
     }
     Frame frame;
     if (!client.ReadFrame(frame) || frame.payload.find("\"version\"") == std::string::npos) {
-        return false;
+        return failed("greeting", frame.payload);
     }
     if (!client.SendFrame(http::Message::Text, "admit:" + std::to_string(protocol))) {
-        return false;
+        return failed("admission request", std::string());
     }
-    return client.ReadFrame(frame) && frame.payload == "OK";
+    frame.payload.clear();
+    if (!client.ReadFrame(frame) || frame.payload != "OK") {
+        return failed("admission", frame.payload);
+    }
+    return true;
 }
 
 }  // namespace testing_support
