@@ -8,7 +8,9 @@
 
 #include "logging/relay.h"
 #include "protocol/exec.h"
+#include "protocol/tarvo-private.h"
 #include "win/win-os.h"
+#include "wtc/session.h"
 #include "wtc/worker.h"
 
 namespace {
@@ -51,6 +53,19 @@ int Run(const wxString& line, const win::Execution& execution) {
     return exitCode;
 }
 
+// A command that names the client program, on a session whose server said
+// where to fetch it, needs the program installed first.
+bool NeedsClientProgram(const wxString& line, Worker* worker) {
+    if (worker == nullptr || line.Upper().Find("TARVO.EXE") == wxNOT_FOUND) {
+        return false;
+    }
+    bool hasAddress = false;
+    worker->WithSession([&](http::Connection&, wtc::Session& session) {
+        hasAddress = !session.GetClientProgram().downloadAddress.empty();
+    });
+    return hasAddress;
+}
+
 }  // namespace
 
 int wtcExecute(const char* commandLine, int flags, Worker* worker) {
@@ -58,6 +73,10 @@ int wtcExecute(const char* commandLine, int flags, Worker* worker) {
         return -1;
     }
     wxString line = wxString::FromUTF8(commandLine);
+    if (NeedsClientProgram(line, worker) && !tarvoCheckInstall(worker)) {
+        QX_LOG_ERROR("EXEC: TARVO non installato, comando non eseguito: %s", line);
+        return -1;
+    }
     line.Trim(true).Trim(false);
     QX_LOG_DEBUG("EXEC|%s", line);
     win::Execution execution;

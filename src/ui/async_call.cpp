@@ -11,6 +11,7 @@ const int EVT_PRINT_IMAGE = wxNewEventType();
 const int EVT_FILE_DIALOG = wxNewEventType();
 const int EVT_MESSAGE_BOX = wxNewEventType();
 const int EVT_CLIPBOARD = wxNewEventType();
+const int EVT_PROGRESS = wxNewEventType();
 
 void AsyncCalls::Answer(AsyncCallInfo& call, int result, const wxString& message) {
     std::lock_guard<std::mutex> guard(call.mutex_);
@@ -147,6 +148,15 @@ int EventDesk::PrintImage(const wtc::PrintImageRequest& request, wxString& failu
     }
     failure = call.message;
     return call.result;
+}
+
+void EventDesk::ShowProgress(const wxString& text) {
+    if (target_ == nullptr) {
+        return;
+    }
+    auto* event = new wxThreadEvent(wxEVT_THREAD, EVT_PROGRESS);
+    event->SetString(text.Clone());  // the main thread gets its own copy
+    wxQueueEvent(target_, event);
 }
 
 }  // namespace ui

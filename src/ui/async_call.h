@@ -27,6 +27,8 @@ extern const int EVT_PRINT_IMAGE;
 extern const int EVT_FILE_DIALOG;
 extern const int EVT_MESSAGE_BOX;
 extern const int EVT_CLIPBOARD;
+// Not a call: the progress window's text (empty: close it), nobody waits.
+extern const int EVT_PROGRESS;
 
 using DeskRequest = std::variant<wtc::MessageBoxRequest, wtc::ClipboardRequest,
                                  wtc::FileDialogRequest, wtc::PrintImageRequest>;
@@ -98,6 +100,7 @@ class EventDesk : public wtc::Desk {
     int Clipboard(const wtc::ClipboardRequest& request, wxString& text) override;
     int FileDialog(const wtc::FileDialogRequest& request, wxString& path) override;
     int PrintImage(const wtc::PrintImageRequest& request, wxString& failure) override;
+    void ShowProgress(const wxString& text) override;
 
     AsyncCalls& Calls() { return calls_; }
 

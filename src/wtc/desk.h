@@ -63,6 +63,10 @@ class Desk {
     virtual int FileDialog(const FileDialogRequest& request, wxString& path) = 0;
     // 1 when printed; otherwise 0 with the failure text. The file is deleted.
     virtual int PrintImage(const PrintImageRequest& request, wxString& failure) = 0;
+    // Shows the progress window of a long task (caption "Quorix", the text,
+    // an indeterminate bar) without waiting for anything, or closes it when
+    // text is empty. A desk without windows shows nothing.
+    virtual void ShowProgress(const wxString& text) { (void)text; }
 };
 
 // Answers every call with its cancel value.

@@ -112,6 +112,16 @@ void ScriptedDesk::SetPrintAnswer(int result, const wxString& failure) {
     printFailure_ = failure;
 }
 
+void ScriptedDesk::ShowProgress(const wxString& text) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    progress_.push_back(text);
+}
+
+std::vector<wxString> ScriptedDesk::ProgressCalls() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return progress_;
+}
+
 std::vector<ScriptedDesk::PrintedImage> ScriptedDesk::PrintedImages() {
     std::lock_guard<std::mutex> guard(mutex_);
     return printed_;

@@ -19,6 +19,7 @@ class ScriptedDesk : public wtc::Desk {
     int Clipboard(const wtc::ClipboardRequest& request, wxString& text) override;
     int FileDialog(const wtc::FileDialogRequest& request, wxString& path) override;
     int PrintImage(const wtc::PrintImageRequest& request, wxString& failure) override;
+    void ShowProgress(const wxString& text) override;
 
     // The answer of the next box; boxes without a queued answer get the
     // default (kDeskNo unless set).
@@ -56,6 +57,9 @@ class ScriptedDesk : public wtc::Desk {
     void QueueFileChoice(const wxString& path);
     std::vector<wtc::FileDialogRequest> FileDialogs();
 
+    // Every progress call in order (an empty text closes the window).
+    std::vector<wxString> ProgressCalls();
+
   private:
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -76,6 +80,7 @@ class ScriptedDesk : public wtc::Desk {
     std::vector<PrintedImage> printed_;
     std::deque<wxString> fileChoices_;
     std::vector<wtc::FileDialogRequest> fileDialogs_;
+    std::vector<wxString> progress_;
 };
 
 }  // namespace testing_support

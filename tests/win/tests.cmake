@@ -160,6 +160,7 @@ quorix_win_test_binary(protocol NETWORK
         ${CMAKE_CURRENT_LIST_DIR}/win-fs_fixture.cpp ${CMAKE_CURRENT_LIST_DIR}/fs_family_test.cpp
         ${CMAKE_CURRENT_LIST_DIR}/invoke_family_test.cpp
         ${CMAKE_CURRENT_LIST_DIR}/ferlo_update_test.cpp ${CMAKE_CURRENT_LIST_DIR}/alias_test.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/tarvo_install_test.cpp
         ${CMAKE_SOURCE_DIR}/tests/protocol/update_address_test.cpp
   LIBS quorix_protocol
   SKIP "Protocols/InfoFamily.TheTcpFamilyIsNotRoutedByThisBuild/*"

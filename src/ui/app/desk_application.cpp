@@ -1,5 +1,7 @@
 #include "ui/app/desk_application.h"
 
+#include "ui/app/progress_window.h"
+
 namespace ui {
 
 namespace {
@@ -22,6 +24,7 @@ void DeskApplication::OpenDesk() {
     deskEvents_.Bind(wxEVT_THREAD, &DeskApplication::OnEvtClipboard, this, EVT_CLIPBOARD);
     deskEvents_.Bind(wxEVT_THREAD, &DeskApplication::OnEvtFileDialog, this, EVT_FILE_DIALOG);
     deskEvents_.Bind(wxEVT_THREAD, &DeskApplication::OnEvtPrintImage, this, EVT_PRINT_IMAGE);
+    deskEvents_.Bind(wxEVT_THREAD, &DeskApplication::OnEvtProgress, this, EVT_PROGRESS);
     desk_ = std::make_shared<EventDesk>(&deskEvents_);
 }
 
@@ -60,6 +63,10 @@ void DeskApplication::CheckExit() {
     if (exitTimer_) {
         exitTimer_->Stop();
     }
+    if (progressWindow_ != nullptr) {
+        progressWindow_->Destroy();
+        progressWindow_ = nullptr;
+    }
     if (mainFrame_ != nullptr) {
         mainFrame_->Destroy();
         mainFrame_ = nullptr;
@@ -78,6 +85,20 @@ int DeskApplication::ShowModal(wxDialog& dialog, long callId) {
     activeDialog_ = outerDialog;
     activeCallId_ = outerCallId;
     return result;
+}
+
+void DeskApplication::OnEvtProgress(wxThreadEvent& event) {
+    const wxString text = event.GetString();
+    if (text.empty()) {
+        if (progressWindow_ != nullptr) {
+            progressWindow_->Destroy();
+            progressWindow_ = nullptr;
+        }
+    } else if (progressWindow_ != nullptr) {
+        SetProgressText(progressWindow_, text);
+    } else if (!exiting_) {
+        progressWindow_ = ShowProgressWindow(text);
+    }
 }
 
 }  // namespace ui

@@ -58,6 +58,8 @@ class DeskApplication : public wxApp {
     void OnEvtMessageBox(wxThreadEvent& event);
     void OnEvtClipboard(wxThreadEvent& event);
     void OnEvtFileDialog(wxThreadEvent& event);
+    // Shows, updates or (empty text) closes the progress window.
+    void OnEvtProgress(wxThreadEvent& event);
 
     // Process-wide because a signal handler sets it.
     static std::atomic<bool> sExitRequested;
@@ -65,6 +67,7 @@ class DeskApplication : public wxApp {
     bool exiting_ = false;
     wxDialog* activeDialog_ = nullptr;
     long activeCallId_ = 0;
+    wxFrame* progressWindow_ = nullptr;
 };
 
 }  // namespace ui
