@@ -24,28 +24,6 @@ wxString OriginOf(Worker* worker) {
     return origin;
 }
 
-// A new, empty file with the extension ".exe" in the user's temporary
-// folder; empty when none could be created.
-wxString NewProgramFile() {
-    wchar_t folder[MAX_PATH + 1] = {};
-    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
-    if (length == 0 || length > MAX_PATH) {
-        return wxString();
-    }
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const wxString path = wxString::Format(
-            "%squorix-update-%lu-%llu-%d.exe", wxString(folder), GetCurrentProcessId(),
-            static_cast<unsigned long long>(GetTickCount64()), attempt);
-        const HANDLE file = CreateFileW(path.wc_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
-            CloseHandle(file);
-            return path;
-        }
-    }
-    return wxString();
-}
-
 }  // namespace
 
 bool _ferloStartUpdate(Worker* worker, const wxString& address) {
@@ -57,7 +35,7 @@ bool _ferloStartUpdate(Worker* worker, const wxString& address) {
             address, origin);
         return false;
     }
-    const wxString path = NewProgramFile();
+    const wxString path = win::winNewTempFile("quorix-update", ".exe");
     if (path.empty()) {
         QX_LOG_ERROR("Aggiornamento: impossibile creare il file temporaneo");
         return false;

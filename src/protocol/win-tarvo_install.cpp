@@ -50,28 +50,6 @@ class ProgressWindow {
     bool open_ = true;
 };
 
-// A new, empty file in the user's temporary folder; empty when none could
-// be created.
-wxString NewPackageFile() {
-    wchar_t folder[MAX_PATH + 1] = {};
-    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
-    if (length == 0 || length > MAX_PATH) {
-        return wxString();
-    }
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const wxString path = wxString::Format(
-            "%squorix-tarvo-%lu-%llu-%d.zip", wxString(folder), GetCurrentProcessId(),
-            static_cast<unsigned long long>(GetTickCount64()), attempt);
-        const HANDLE file = CreateFileW(path.wc_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
-            CloseHandle(file);
-            return path;
-        }
-    }
-    return wxString();
-}
-
 // True when an archive entry's name stays inside the folder it is unpacked
 // into: no root, no drive or stream (":"), no ".." component.
 bool SafeEntryName(const wxString& name) {
@@ -170,7 +148,7 @@ bool InstallFrom(const wxString& package, ProgressWindow& progress) {
 
 // Fetches the package and installs it; the downloaded file never stays.
 bool Install(Worker* worker, const wxString& address) {
-    const wxString package = NewPackageFile();
+    const wxString package = win::winNewTempFile("quorix-tarvo", ".zip");
     if (package.empty()) {
         QX_LOG_ERROR("TARVO: impossibile creare il file temporaneo");
         return false;

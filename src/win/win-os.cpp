@@ -125,4 +125,24 @@ wxString winErrorText(unsigned long error) {
     return message;
 }
 
+wxString winNewTempFile(const wxString& stem, const wxString& extension) {
+    wchar_t folder[MAX_PATH + 1] = {};
+    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+    if (length == 0 || length > MAX_PATH) {
+        return wxString();
+    }
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const wxString path =
+            wxString::Format("%s%s-%lu-%llu-%d%s", wxString(folder), stem, GetCurrentProcessId(),
+                             static_cast<unsigned long long>(GetTickCount64()), attempt, extension);
+        const HANDLE file = CreateFileW(path.wc_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            CloseHandle(file);
+            return path;
+        }
+    }
+    return wxString();
+}
+
 }  // namespace win

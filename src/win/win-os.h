@@ -37,4 +37,8 @@ bool winShellExecute(const wxString& verb, const wxString& path, int show, unsig
 // The system's text for an error code, without the trailing line end.
 wxString winErrorText(unsigned long error);
 
+// A new, empty file "<stem>-<pid>-<tick>-<attempt><extension>" in the user's
+// temporary folder (never an existing one); empty when none could be created.
+wxString winNewTempFile(const wxString& stem, const wxString& extension);
+
 }  // namespace win
