@@ -4,16 +4,18 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+# Each stage's heading says how long the run has taken so far.
+stage() { printf '== [%dm%02ds] %s\n' $((SECONDS / 60)) $((SECONDS % 60)) "$*"; }
 "$root/scripts/deps.sh"
 
-echo "== format check"
+stage "format check"
 git ls-files '*.cpp' '*.h' | xargs -r clang-format --dry-run -Werror
 
-echo "== build: default"
+stage "build: default"
 "$root/scripts/build.sh" build/default -DQUORIX_BUILD_BENCH=ON
-echo "== build: asan+ubsan"
+stage "build: asan+ubsan"
 "$root/scripts/build.sh" build/asan -DQUORIX_SANITIZE=address -DQUORIX_BUILD_APP=OFF
-echo "== build: tsan"
+stage "build: tsan"
 "$root/scripts/build.sh" build/tsan -DQUORIX_SANITIZE=thread -DQUORIX_BUILD_APP=OFF
 
 # A private X server for the GUI tests, unless one is already there.
@@ -46,10 +48,10 @@ mkdir -p "$QUORIX_ARTIFACTS"
 
 # The printing tests need a private print scheduler: each tree's ctest run
 # starts its own through the "cups" fixture (scripts/cups-test-server.sh).
-echo "== tests: default"
+stage "tests: default"
 ctest --test-dir build/default -j2 --output-on-failure
 
-echo "== package: build, install, run with the exit option, remove"
+stage "package: build, install, run with the exit option, remove"
 (cd build/default && cpack -G DEB >/dev/null)
 deb=$(ls build/default/quorix_*.deb)
 sudo_cmd=()
@@ -66,9 +68,9 @@ installed=""
 rm -rf "$scratch"
 ! test -e /usr/bin/quorix-linux
 echo "package $(basename "$deb"): installed, ran, removed"
-echo "== tests: asan+ubsan"
+stage "tests: asan+ubsan"
 ctest --test-dir build/asan -j2 --output-on-failure -LE gui
-echo "== tests: tsan (threaded code)"
+stage "tests: tsan (threaded code)"
 ctest --test-dir build/tsan -j2 --output-on-failure -L threaded
 
 # The Windows program's libraries and tests, cross-built and run under wine.
@@ -76,12 +78,13 @@ ctest --test-dir build/tsan -j2 --output-on-failure -L threaded
 # first run on a machine builds them, later runs reuse them. QUORIX_WIN=0
 # leaves the step out (for a quick local run of the Linux trees only).
 if [ "${QUORIX_WIN:-1}" = 0 ]; then
-  echo "== windows: left out (QUORIX_WIN=0)"
+  stage "windows: left out (QUORIX_WIN=0)"
 else
-  echo "== windows: libraries"
+  stage "windows: libraries"
   "$root/scripts/win-deps.sh"
-  echo "== windows: build"
+  stage "windows: build"
   "$root/scripts/win-build.sh" build/win
-  echo "== windows: tests under wine"
+  stage "windows: tests under wine"
   "$root/scripts/win-test.sh" build/win -j2
 fi
+stage "done: every stage passed"

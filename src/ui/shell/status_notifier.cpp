@@ -16,15 +16,25 @@ constexpr char kWatcherName[] = "org.kde.StatusNotifierWatcher";
 
 }  // namespace
 
-bool StatusNotifierWatcherPresent() {
+SessionBus::SessionBus() {
     GError* error = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (bus == nullptr) {
-        g_clear_error(&error);
+    connection_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    g_clear_error(&error);
+}
+
+SessionBus::~SessionBus() {
+    if (connection_ != nullptr) {
+        g_object_unref(connection_);
+    }
+}
+
+bool SessionBus::WatcherPresent() const {
+    if (connection_ == nullptr) {
         return false;
     }
+    GError* error = nullptr;
     GVariant* reply = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
         "NameHasOwner", g_variant_new("(s)", kWatcherName), G_VARIANT_TYPE("(b)"),
         G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, &error);
     gboolean present = FALSE;
@@ -33,11 +43,12 @@ bool StatusNotifierWatcherPresent() {
         g_variant_unref(reply);
     }
     g_clear_error(&error);
-    g_object_unref(bus);
     return present != FALSE;
 }
 
-StatusNotifierIcon::StatusNotifierIcon(const wxString& iconFolder, const wxString& iconName) {
+StatusNotifierIcon::StatusNotifierIcon(std::unique_ptr<SessionBus> bus, const wxString& iconFolder,
+                                       const wxString& iconName)
+    : bus_(std::move(bus)) {
     const wxScopedCharBuffer name = iconName.utf8_str();
     indicator_ =
         app_indicator_new("quorix", name.data(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);

@@ -10,17 +10,35 @@
 #include <memory>
 
 typedef struct _AppIndicator AppIndicator;
+typedef struct _GDBusConnection GDBusConnection;
 
 namespace ui {
 
-// Whether a StatusNotifierWatcher owns its name on the session bus; false
-// without a session bus.
-bool StatusNotifierWatcherPresent();
+// A reference to the session bus's shared connection, held from the question
+// for a watcher to the end of the icon. Were the last reference dropped in
+// between, the shared connection would be finalized while the indicator asks
+// for the bus again; a run was seen in which the indicator was left holding
+// a dead connection and the icon never registered.
+class SessionBus {
+  public:
+    SessionBus();
+    ~SessionBus();
+    SessionBus(const SessionBus&) = delete;
+    SessionBus& operator=(const SessionBus&) = delete;
+
+    // Whether a StatusNotifierWatcher owns its name on the bus; false
+    // without a session bus.
+    bool WatcherPresent() const;
+
+  private:
+    GDBusConnection* connection_ = nullptr;
+};
 
 class StatusNotifierIcon {
   public:
-    // iconFolder holds "<iconName>.png".
-    StatusNotifierIcon(const wxString& iconFolder, const wxString& iconName);
+    // iconFolder holds "<iconName>.png"; bus is kept until the icon ends.
+    StatusNotifierIcon(std::unique_ptr<SessionBus> bus, const wxString& iconFolder,
+                       const wxString& iconName);
     ~StatusNotifierIcon();
     StatusNotifierIcon(const StatusNotifierIcon&) = delete;
     StatusNotifierIcon& operator=(const StatusNotifierIcon&) = delete;
@@ -29,6 +47,8 @@ class StatusNotifierIcon {
     void SetMenu(wxMenu* menu);
 
   private:
+    // Declared first, so released after the indicator and its menu.
+    std::unique_ptr<SessionBus> bus_;
     AppIndicator* indicator_ = nullptr;
     std::unique_ptr<wxMenu> menu_;
 };

@@ -38,8 +38,9 @@ TaskBarIcon::~TaskBarIcon() {
 }
 
 void TaskBarIcon::ShowIcon(const wxBitmap& icon, const wxString& iconFolder) {
-    if (StatusNotifierWatcherPresent() && WriteIconFile(iconFolder)) {
-        notifier_ = std::make_unique<StatusNotifierIcon>(iconFolder, "quorix");
+    auto bus = std::make_unique<SessionBus>();
+    if (bus->WatcherPresent() && WriteIconFile(iconFolder)) {
+        notifier_ = std::make_unique<StatusNotifierIcon>(std::move(bus), iconFolder, "quorix");
         notifier_->SetMenu(CreatePopupMenu());
         return;
     }
