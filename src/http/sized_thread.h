@@ -10,6 +10,18 @@
 
 namespace http {
 
+// A thread stack mapped by the program (with a guard page below it), so it
+// can be unmapped as soon as its thread has been joined.
+struct OwnStack {
+    void* base = nullptr;
+    size_t mappedBytes = 0;
+    size_t usableBytes = 0;
+
+    bool Allocate(size_t stackSize);
+    void* Usable() const;
+    void Release();
+};
+
 class SizedThread {
   public:
     // Stack sizes of the server's threads. Sanitized builds need several
@@ -44,6 +56,7 @@ class SizedThread {
   private:
     pthread_t thread_{};
     bool started_ = false;
+    OwnStack stack_;
 };
 
 }  // namespace http

@@ -30,10 +30,7 @@ void FileJournal::LoadRecent() {
         JournalRecord record;
         while (std::getline(in, line)) {
             if (ParseJournalLine(line, &record)) {
-                recent_.push_back(record);
-                if (recent_.size() > limits_.recentKept) {
-                    recent_.pop_front();
-                }
+                KeepRecent(record);
             }
         }
     }
@@ -42,12 +39,13 @@ void FileJournal::LoadRecent() {
 void FileJournal::Record(JournalRecord record) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        recent_.push_back(record);
-        if (recent_.size() > limits_.recentKept) {
-            recent_.pop_front();
-        }
         if (queue_.size() >= limits_.maxQueued) {
             ++dropped_;
+            // Still shown in the window: the writer keeps it with the others.
+            unwritten_.push_back(std::move(record));
+            if (unwritten_.size() > limits_.recentKept) {
+                unwritten_.pop_front();
+            }
             return;
         }
         queue_.push_back(std::move(record));
@@ -64,13 +62,24 @@ void FileJournal::Record(JournalRecord record) {
 std::vector<JournalRecord> FileJournal::Recent(const std::string& origin, size_t limit) const {
     std::vector<JournalRecord> found;
     std::lock_guard<std::mutex> lock(mutex_);
-    for (auto it = recent_.rbegin(); it != recent_.rend() && found.size() < limit; ++it) {
-        if (it->origin == origin) {
-            found.push_back(*it);
+    // Newest first: records dropped while the queue was full came after
+    // every queued one, and the queued ones after everything kept.
+    for (const std::deque<JournalRecord>* records : {&unwritten_, &queue_, &recent_}) {
+        for (auto it = records->rbegin(); it != records->rend() && found.size() < limit; ++it) {
+            if (it->origin == origin) {
+                found.push_back(*it);
+            }
         }
     }
     std::reverse(found.begin(), found.end());
     return found;
+}
+
+void FileJournal::KeepRecent(const JournalRecord& record) {
+    recent_.push_back(record);
+    if (recent_.size() > limits_.recentKept) {
+        recent_.pop_front();
+    }
 }
 
 void FileJournal::Flush() {
@@ -93,6 +102,17 @@ void FileJournal::WriterLoop() {
         changed_.wait_for(lock, std::chrono::milliseconds(kWriteIntervalMs), [this] {
             return stopping_ || (flushing_ > 0 && !queue_.empty()) || queue_.size() >= kWakeAt;
         });
+        // The records move to the kept ones here, copied by this thread: a
+        // command's thread would leave its copies pinned in its own
+        // allocator arena long after the thread has ended, so memory freed
+        // by ended sessions could not go back to the system.
+        for (const JournalRecord& record : queue_) {
+            KeepRecent(record);
+        }
+        for (const JournalRecord& record : unwritten_) {
+            KeepRecent(record);
+        }
+        unwritten_.clear();
         if (queue_.empty()) {
             if (stopping_) {
                 return;  // everything is written

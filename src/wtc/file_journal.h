@@ -58,6 +58,9 @@ class FileJournal : public Journal {
     static constexpr size_t kWakeAt = 512;
 
     void LoadRecent();
+    // Adds a copy to the kept records, dropping the oldest beyond the bound;
+    // mutex_ held.
+    void KeepRecent(const JournalRecord& record);
     void WriterLoop();
     // Appends the lines (each ending in a line end) to journal.log, rotating
     // it before a line that would pass the bound; writer thread only.
@@ -69,9 +72,10 @@ class FileJournal : public Journal {
     mutable std::mutex mutex_;  // guards everything up to the writer's own state
     std::condition_variable changed_;
     std::deque<JournalRecord> queue_;
-    std::deque<JournalRecord> recent_;
-    std::uint64_t taken_ = 0;    // records queued so far
-    std::uint64_t written_ = 0;  // of those, handled by the writer
+    std::deque<JournalRecord> recent_;     // kept for the window; filled by the writer
+    std::deque<JournalRecord> unwritten_;  // dropped from the queue, not yet kept
+    std::uint64_t taken_ = 0;              // records queued so far
+    std::uint64_t written_ = 0;            // of those, handled by the writer
     std::uint64_t dropped_ = 0;
     bool stopping_ = false;
     int flushing_ = 0;  // Flush calls waiting

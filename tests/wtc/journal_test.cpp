@@ -163,6 +163,32 @@ TEST(FileJournal, AFullQueueDropsAndCountsInsteadOfWaiting) {
     EXPECT_EQ(journal.Recent("https://a.example", 100).size(), 50u);
 }
 
+// Records reach the window from three places (kept, queued for the writer,
+// dropped from a full queue); whatever the writer has done meanwhile, the
+// window lists them once each, oldest first.
+TEST(FileJournal, TheWindowListsQueuedKeptAndDroppedRecordsInOrder) {
+    TempDir dir;
+    wtc::FileJournalLimits limits;
+    limits.maxQueued = 3;
+    wtc::FileJournal journal(dir.Path(), limits);
+    const auto summaries = [&] {
+        std::vector<std::string> found;
+        for (const wtc::JournalRecord& record : journal.Recent("https://a.example", 100)) {
+            found.push_back(record.summary);
+        }
+        return found;
+    };
+    std::vector<std::string> expected;
+    for (int n = 0; n < 40; ++n) {
+        journal.Record(Make(n));
+        expected.push_back(Make(n).summary);
+        ASSERT_EQ(summaries(), expected) << "after record " << n;
+    }
+    EXPECT_GT(journal.Dropped(), 0u);
+    journal.Flush();
+    EXPECT_EQ(summaries(), expected);
+}
+
 TEST(FileJournal, TheWriterNotesHowManyRecordsWereLost) {
     TempDir dir;
     wtc::FileJournalLimits limits;
