@@ -4,21 +4,24 @@
 #include "protocol/ferlo.h"
 #include "protocol/filesystem.h"
 #include "protocol/invoke.h"
+#include "protocol/media.h"
 #include "protocol/protocol-clipboard.h"
 #include "protocol/protocol-info.h"
 #include "protocol/protocol-print.h"
 #include "protocol/protocol-tcp.h"
+#include "protocol/registry.h"
 
 void wtcRegisterFamilies(wtc::FamilyTable& families) {
-    // The Windows program's families, one line each as it is ported
-    // (all but the Windows-only ones). Registry (3), media (8) and COM
-    // objects (9) are not routed: like any unknown family they are answered
-    // {"response": false}.
+    // The Windows program's families, one line each, its own registry (3)
+    // and media (8) among them. COM objects (9) are not routed: like any
+    // unknown family they are answered {"response": false}.
     families.Set(1, wtcPrintHandler);
     families.Set(kFileSystemFamily, wtcFileSystemHandler);
+    families.Set(3, wtcRegistryHandler);
     families.Set(4, wtcExecHandler);
     families.Set(6, wtcClipboardHandler);
     families.Set(7, wtcTCPHandler);
+    families.Set(8, wtcMediaHandler);
     families.Set(100, wtcFERLOCallHandler);
     families.Set(111, wtcInfoHandler);
     families.Set(120, wtcInvokeHandler);

@@ -1,7 +1,7 @@
 // The Windows program's routing of the command families, through real frames:
-// the TCP family is routed (a raw connection opened, read and closed by a
-// page), and the families it leaves out get the fixed answer of any unknown
-// family.
+// the TCP, registry and media families are routed (a raw connection opened,
+// read and closed by a page), and the families it leaves out get the fixed
+// answer of any unknown family.
 #include "json/json.h"
 #include "protocol/family_session.h"
 #include "protocol/tcp_fixture.h"
@@ -40,9 +40,13 @@ TEST_P(WindowsFamilies, APageOpensReadsAndClosesATcpConnection) {
     portability::CloseSocket(peer);
 }
 
-TEST_P(WindowsFamilies, RegistryMediaAndComObjectsAreAnsweredAsUnknownFamilies) {
+TEST_P(WindowsFamilies, RegistryAndMediaAreRoutedAndComObjectsAreAnsweredAsUnknown) {
+    // Answers only their handlers give: a CLOSE KEY without its key and a
+    // PLAY SOUND without its flags.
+    EXPECT_EQ(Ask(1, 3, U16(1)), Text("{\"response\": -1}"));
+    EXPECT_EQ(Ask(2, 8, U16(1) + Str("x")), Text("{\"response\": false, \"status\": 0}"));
     // The dispatcher's text, which carries no terminator.
-    for (const int family : {3, 8, 9, 4242}) {
+    for (const int family : {9, 4242}) {
         EXPECT_EQ(Ask(family, family, U16(1) + Str("x")), "{\"response\": false}") << family;
     }
     EXPECT_EQ(Probe(1), "cp=0;v=0;a=");

@@ -819,6 +819,50 @@ class QuorixWinTest(unittest.TestCase):
         finally:
             ws.close()
 
+    def test_7_registry_values_written_through_the_agent_are_the_registrys(self):
+        """Family 3: WRITE VALUE (16) by key path and SET VALUE EX (13) on a
+        key made by CREATE KEY (2); wine's own reg.exe reads them back."""
+        key = "HKEY_CURRENT_USER\\Software\\QuorixTest"
+        ws = WebSocket(self.program.tls, self.tls_context())
+
+        def reg(request, command, fields):
+            return json_answer(ws.command(1, request, u16(3) + u16(command) + fields))
+
+        def data(raw):
+            return u32(len(raw)) + raw
+
+        try:
+            self.check_greeting(ws)
+            self.assertEqual(ws.open_session(PAIRING), b"OK")
+            self.assertEqual(reg(1, 16, string_field(key) + string_field("Saluto") + u32(1) +
+                                 data(b"ciao wine\0")), {"response": 0})
+            created = reg(2, 2, u32(0x80000001) + string_field("Software\\QuorixTest\\Chiave"))
+            self.assertNotEqual(created.get("key", 0), 0, created)
+            self.assertEqual(reg(3, 13, u32(created["key"]) + string_field("Numero") + u32(4) +
+                                 data(struct.pack("<I", 0x1234))), {"response": 0})
+            self.assertEqual(reg(4, 1, u32(created["key"])), {"response": 0})
+        finally:
+            ws.close()
+        status, text = self.wine.query(key, "Saluto")
+        self.assertEqual(status, 0, text)
+        self.assertRegex(text, r"Saluto\s+REG_SZ\s+ciao wine\s")
+        status, text = self.wine.query(key + "\\Chiave", "Numero")
+        self.assertEqual(status, 0, text)
+        self.assertRegex(text, r"Numero\s+REG_DWORD\s+0x1234\s")
+
+    def test_7_media_family_answers_false_for_a_sound_that_is_not_there(self):
+        """Family 8: PLAY SOUND (1) of a missing file, without the system's
+        stand-in sound (flag 0x2)."""
+        ws = WebSocket(self.program.tls, self.tls_context())
+        try:
+            self.check_greeting(ws)
+            self.assertEqual(ws.open_session(PAIRING), b"OK")
+            answer = ws.command(1, 1, u16(8) + u16(1) +
+                                string_field("C:\\quorix-nessun-suono.wav") + u32(2))
+            self.assertEqual(json_answer(answer), {"response": False, "status": 0})
+        finally:
+            ws.close()
+
     def test_9_system_http_client_trusts_the_program_after_the_install_option(self):
         # Test 5 ran the option in this prefix; a fresh prefix has no CA. The
         # name "localhost": wine's certificate policy matches only DNS names,

@@ -174,6 +174,14 @@ target_compile_definitions(protocol_tests PRIVATE FAKE_HANDLER="$<TARGET_FILE:fa
 add_executable(update_marker ${CMAKE_CURRENT_LIST_DIR}/update_marker.cpp)
 add_dependencies(protocol_tests update_marker)
 target_compile_definitions(protocol_tests PRIVATE UPDATE_MARKER_EXE="$<TARGET_FILE:update_marker>")
+# The registry (3) and media (8) families of the Windows program through
+# real frames, on the prefix's own registry and the system's sound service.
+quorix_win_test_binary(registry_media NETWORK
+  FILES ${CMAKE_CURRENT_LIST_DIR}/registry_family_test.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/media_family_test.cpp
+        ${protocol_tests_dir}/family_session.cpp ${protocol_tests_dir}/fields.cpp
+        ${support}/agent_harness.cpp ${support}/scripted_desk.cpp
+  LIBS quorix_protocol quorix_json advapi32)
 # The print family of the Windows program through real frames, and the line
 # printer's moves and device strings that it shares with the print tests, on
 # the spooler's default printer of the private print scheduler.
