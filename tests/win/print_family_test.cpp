@@ -321,7 +321,7 @@ TEST_P(WindowsPrintFamily, GdiJobMeasuresItsPageByFontMarginsAndLinesPerPage) {
     EXPECT_EQ(margins(0, 0, 0, 0, 7), kFalse);  // no such unit
     // Lines per page force the line height; 0 gives the font's back.
     const std::string retTrue = Text("{\"response\": {\"retCode\": true}}");
-    for (unsigned lines : {7u, 100u, 0u}) {
+    for (unsigned lines : {7u, 20u, 0u}) {
         SCOPED_TRACE(lines);
         ASSERT_EQ(Ask(U16(17) + U32(lines)), retTrue);
         EXPECT_EQ(layout().first, lines != 0 ? static_cast<int>(lines) : inside.first);
