@@ -18,6 +18,8 @@
 
 namespace print {
 
+class CobolPrint;
+
 inline constexpr unsigned kSlotCount = 10;
 // The job number that unbinds the printer in SetJob_.
 inline constexpr unsigned kUnbindJob = 0xFFFFFFFFu;
@@ -106,6 +108,10 @@ class Printer {
     int ResetPage(unsigned) const { return 1; }
     void ApplyOptions() const {}
 
+    // The Windows build's print engine of this session, made on first use
+    // (win-cobol_print.cpp; the Linux build has none).
+    CobolPrint& Engine();
+
   private:
     // Forgets the destination and its options; jobs stay.
     void Unbind();
@@ -124,6 +130,9 @@ class Printer {
     std::unique_ptr<Job> pending_;
     std::optional<DeviceString> preferred_;
     std::array<std::unique_ptr<Job>, kSlotCount> jobs_;
+    // A shared_ptr, whose deleter is fixed where the engine is made: its
+    // type is complete only in the Windows build.
+    std::shared_ptr<CobolPrint> engine_;
 };
 
 }  // namespace print

@@ -84,4 +84,13 @@ const char* SetDataColumns(const Call& call);
 const char* ClearColumns(const Call& call);
 const char* ClearDataColumns(const Call& call);
 
+// The Windows build's layout commands, answered by the session's print
+// engine (win-protocol-print-engine.cpp).
+const char* EngineGetMargins(const Call& call);
+const char* EngineSetMargins(const Call& call);
+const char* EngineGetPageLayout(const Call& call);
+const char* EngineSetStdFont(const Call& call);
+const char* EngineSetPageLines(const Call& call);
+const char* EngineGetSpoolErr(const Call& call);
+
 }  // namespace print_family

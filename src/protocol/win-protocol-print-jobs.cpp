@@ -1,9 +1,10 @@
-// The print family's job commands as the Windows program answers them: a
-// job's lines move the way its line printer does (a line counter, channel
-// stops, a CR only after characters), CLOSE advances the job by its line
-// count first, the status of a job of the spooler by its number, a bitmap
-// for the page, and the printer that the next jobs prefer. Sub-command 99
-// does not exist here, and 22 always answers FALSE.
+// The print family's job commands as the Windows program answers them,
+// through the session's print engine: a job's fileId is the spooler's job
+// number of its document; its lines move the way its line printer does (a
+// line counter, channel stops, a CR only after characters), CLOSE advances
+// the job by its line count first, the status of a job of the spooler by its
+// number, a bitmap for the page, and the printer that the next jobs prefer.
+// Sub-command 99 does not exist here, and 22 always answers FALSE.
 // winsock2.h brings windows.h, after itself as the worker's socket headers
 // need it.
 #include <io.h>
@@ -13,28 +14,77 @@
 #include "json/json.h"
 #include "logging/relay.h"
 #include "print/device_string.h"
+#include "print/page_lines.h"
 #include "print/printer.h"
 #include "print/printer_info.h"
 #include "print/spooler.h"
+#include "print/win-cobol_print.h"
 #include "protocol/answer_block.h"
 #include "protocol/print-private.h"
 #include "util/buffer.h"
+#include "util/text_encoding.h"
 #include "wtc/worker.h"
 
 namespace print_family {
 
 namespace {
 
-// The job of a valid fileId (logging "individuato slot"), else null
-// (logging "slot non valido").
-print::Job* SlotJob(const Call& call, unsigned short fileId, int* slot) {
-    *slot = OpenSlot(call, fileId);
-    if (*slot < 0) {
+// The name of the documents this family starts.
+constexpr wchar_t kDocumentTitle[] = L"Documento";
+
+print::CobolPrint& Engine(const Call& call) {
+    return call.Printer().Engine();
+}
+
+// The worker's last spool error := the engine's last Windows error.
+void KeepEngineError(const Call& call) {
+    call.worker->SetLastSpoolError(Engine(call).LastError());
+}
+
+// The page position of the open job fileId (logging "individuato slot"),
+// else null (logging "slot non valido").
+print::PageLines* OpenJob(const Call& call, unsigned short fileId) {
+    print::PageLines* lines = fileId != 0 ? Engine(call).Lines(fileId) : nullptr;
+    if (lines == nullptr) {
         QX_LOG_DEBUG("\tslot non valido");
         return nullptr;
     }
-    QX_LOG_DEBUG("\tindividuato slot - fileId:%hu", static_cast<unsigned short>(*slot));
-    return call.Printer().Slot(static_cast<unsigned>(*slot));
+    QX_LOG_DEBUG("\tindividuato slot - fileId:%hu", fileId);
+    return lines;
+}
+
+// The page's bytes as text for a GDI page, in the session's encoding; bytes
+// that do not convert are taken as Latin-1 rather than lost.
+std::wstring PageText(const Call& call, const std::string& bytes) {
+    wxString text;
+    if (!util::WireToText(bytes.data(), bytes.size(), call.CodePage(), &text) && !bytes.empty()) {
+        text = wxString(bytes.data(), wxConvISO8859_1, bytes.size());
+    }
+    return text.ToStdWstring();
+}
+
+const char* Open(const Call& call) {
+    bool raw = false;
+    if (!call.reader.GetBool(&raw)) {
+        return call.ErrCode(call.worker->GetLastSpoolError());
+    }
+    QX_LOG_DEBUG("\tparametri - raw:%s", raw ? "true" : "false");
+    print::Printer& printer = call.Printer();
+    print::CobolPrint& engine = Engine(call);
+    // The preferred printer, else the one SET PRINTER chose, else the
+    // Windows default.
+    std::string name;
+    if (!engine.Preferred() && !printer.GetName().empty()) {
+        name = printer.GetName();
+    }
+    const int job =
+        engine.StartDocument(raw, wxString::FromUTF8(name).ToStdWstring(), kDocumentTitle);
+    KeepEngineError(call);
+    if (job <= 0) {
+        QX_LOG_ERROR("documento non avviato (%d), errore %d", job, engine.LastError());
+        return call.ErrCode(call.worker->GetLastSpoolError());
+    }
+    return call.Text("{\"response\": {\"fileId\": " + std::to_string(job) + "}}");
 }
 
 const char* Close(const Call& call) {
@@ -44,33 +94,24 @@ const char* Close(const Call& call) {
         return call.Bool(false);
     }
     QX_LOG_DEBUG("\tparametri - fileId:%hu, lineFeed:%hhu", fileId, lineFeeds);
-    int slot = -1;
-    if (SlotJob(call, fileId, &slot) == nullptr) {
+    if (OpenJob(call, fileId) == nullptr) {
         return call.Bool(false);
     }
-    print::Printer& printer = call.Printer();
-    std::unique_ptr<print::Job> job = printer.TakeSlot(static_cast<unsigned>(slot));
-    // A raw job advances its line count before it is closed; a PCL job
-    // cannot move lines, and a count ends its page in the trailer instead.
-    int type = lineFeeds;
-    if (job->IsRaw()) {
-        if (!job->Advance(lineFeeds)) {
-            QX_LOG_ERROR("avanzamento di %hhu righe non riuscito", lineFeeds);
-        }
-        type = 0;
+    print::CobolPrint& engine = Engine(call);
+    // The job advances its line count before it is closed.
+    bool done = engine.Advance(fileId, lineFeeds) > 0;
+    if (!done) {
+        QX_LOG_ERROR("avanzamento di %hhu righe non riuscito", lineFeeds);
     }
     // A job the spooler refused is reported: the page must be able to tell
     // its user that nothing was printed.
-    const bool submitted = job->ClosePrinter(type) > 0;
-    job.reset();
-    if (printer.GetCurrentJob() == fileId) {
-        printer.SetCurrentJob(0);
+    done = engine.EndDocument(fileId) > 0 && done;
+    if (engine.Preferred() && engine.Preferred()->resetAfterJob) {
+        engine.DropPreferred();
+        call.Printer().ClearPreferred();
     }
-    if (printer.Preferred() && printer.Preferred()->resetAfterJob) {
-        printer.ClearPreferred();
-    }
-    call.KeepSpoolError(fileId);
-    return call.Bool(submitted);
+    KeepEngineError(call);
+    return call.Bool(done);
 }
 
 const char* Write(const Call& call) {
@@ -86,16 +127,25 @@ const char* Write(const Call& call) {
         QX_LOG_DEBUG("\tslot non valido");
         return call.Bool(false);
     }
-    int slot = -1;
-    print::Job* job = SlotJob(call, fileId, &slot);
-    if (job == nullptr) {
+    print::PageLines* lines = OpenJob(call, fileId);
+    if (lines == nullptr) {
         return call.Bool(false);
     }
+    print::CobolPrint& engine = Engine(call);
     // The sender's terminating zero is not part of the line.
-    const int done = job->WriteLine(lineFeed, static_cast<const char*>(text.GetData()),
-                                    static_cast<unsigned>(text.GetDataLen() - 1));
-    call.KeepSpoolError(fileId);
-    return call.Bool(done != 0);
+    const std::string bytes(static_cast<const char*>(text.GetData()), text.GetDataLen() - 1);
+    const print::LineMoves moves = print::PlanLine(*lines, lineFeed);
+    bool done = true;
+    for (unsigned n : moves.before) {
+        done = done && engine.Advance(fileId, static_cast<int>(n)) > 0;
+    }
+    const std::wstring wide = engine.IsRaw(fileId) ? std::wstring() : PageText(call, bytes);
+    done = done && engine.WriteText(fileId, bytes, wide) > 0;
+    if (moves.hasAfter) {
+        done = done && engine.Advance(fileId, static_cast<int>(moves.after)) > 0;
+    }
+    KeepEngineError(call);
+    return call.Bool(done);
 }
 
 const char* AdvPrinter(const Call& call) {
@@ -105,14 +155,37 @@ const char* AdvPrinter(const Call& call) {
         return call.Bool(false);
     }
     QX_LOG_DEBUG("\tparametri - fileId:%hu, lineFeed:%hd", fileId, lineFeed);
-    int slot = -1;
-    print::Job* job = SlotJob(call, fileId, &slot);
-    if (job == nullptr) {
+    print::PageLines* lines = OpenJob(call, fileId);
+    if (lines == nullptr) {
         return call.Bool(false);
     }
-    const int done = job->Advance(lineFeed);
-    call.KeepSpoolError(fileId);
-    return call.Bool(done != 0);
+    const unsigned n = static_cast<unsigned>(lineFeed < 0 ? -lineFeed : lineFeed);
+    if (n >= print::kPageBreak) {
+        lines->counter = 1;
+    } else {
+        lines->counter += static_cast<int>(n);
+    }
+    const bool done = Engine(call).Advance(fileId, static_cast<int>(n)) > 0;
+    KeepEngineError(call);
+    return call.Bool(done);
+}
+
+const char* SetJob(const Call& call) {
+    unsigned jobId = 0;
+    if (!call.reader.GetInteger(&jobId)) {
+        return call.Bool(false);
+    }
+    QX_LOG_DEBUG("\tparametri - jobId:%u", jobId);
+    const unsigned result = Engine(call).SelectJob(jobId);
+    if (jobId == print::CobolPrint::kDeselect) {
+        // Deselecting drops the printer settings too.
+        call.Printer().SetJob_(print::kUnbindJob);
+    }
+    KeepEngineError(call);
+    if (result == 0) {
+        return call.Bool(false);
+    }
+    return call.Text("{\"response\": {\"jobId\": " + std::to_string(result) + "}}");
 }
 
 const char* GetJobStatus(const Call& call) {
@@ -122,21 +195,30 @@ const char* GetJobStatus(const Call& call) {
         return call.Bool(false);
     }
     QX_LOG_DEBUG("\tparametri - deviceName:'%s', jobId:%u", device, jobId);
-    const unsigned current = call.LogCurrentJob();
+    print::CobolPrint& engine = Engine(call);
+    QX_LOG_DEBUG("\tjob di stampa corrente %hu", static_cast<unsigned short>(engine.CurrentJob()));
     print::Printer& printer = call.Printer();
     if (jobId == 0) {
-        if (print::Job* job = CurrentSlotJob(call)) {
-            jobId = job->GetId();
+        jobId = engine.CurrentJob();
+    }
+    std::optional<print::SpooledJob> job;
+    const std::string name = Utf8(device);
+    if (name.empty() && jobId != 0 && engine.Lines(jobId) != nullptr) {
+        // A job of this session: the engine knows its printer.
+        print::SpooledJob status;
+        if (engine.JobStatus(jobId, &status) > 0) {
+            job = status;
+        }
+    } else if (jobId != 0) {
+        // No name: the printer the session prints to, else the default one.
+        const std::string printerName = !name.empty()                ? name
+                                        : !printer.GetName().empty() ? printer.GetName()
+                                                                     : print::getDefaultPrinter();
+        if (!printerName.empty()) {
+            job = print::FindSpooledJob(printerName, jobId);
         }
     }
-    // No name: the printer the session prints to, else the default one.
-    std::string name = Utf8(device);
-    if (name.empty()) {
-        name = !printer.GetName().empty() ? printer.GetName() : print::getDefaultPrinter();
-    }
-    const std::optional<print::SpooledJob> job =
-        jobId != 0 && !name.empty() ? print::FindSpooledJob(name, jobId) : std::nullopt;
-    call.KeepSpoolError(current);
+    KeepEngineError(call);
     if (!job) {
         return call.Bool(false);
     }
@@ -148,6 +230,42 @@ const char* GetJobStatus(const Call& call) {
     status.Set("printedPage", job->pagesPrinted);
     util::JsonValue answer = util::JsonValue::Object();
     answer.Set("response", std::move(status));
+    return answer_block::Json(answer, call.length);
+}
+
+const char* SetJobStatus(const Call& call) {
+    wxString name;
+    unsigned jobId = 0, status = 0;
+    if (!call.reader.GetString(&name, call.CodePage()) || !call.reader.GetInteger(&jobId) ||
+        !call.reader.GetInteger(&status)) {
+        return call.Bool(false);
+    }
+    QX_LOG_DEBUG("\tparametri - printerName:'%s', jobId:%u, status:%u", name, jobId, status);
+    print::CobolPrint& engine = Engine(call);
+    if (jobId == 0) {
+        jobId = engine.CurrentJob();
+    }
+    const int done = engine.SetJobStatus(name.ToStdWstring(), jobId, status);
+    KeepEngineError(call);
+    if (done <= 0) {
+        QX_LOG_DEBUG("\tstato del job non cambiato (%d)", done);
+        return call.Bool(false);
+    }
+    // The job's state after the command; a deleted job is no longer listed.
+    std::string printerName = Utf8(name);
+    if (printerName.empty()) {
+        printerName = !call.Printer().GetName().empty() ? call.Printer().GetName()
+                                                        : print::getDefaultPrinter();
+    }
+    const print::SpooledJob job =
+        print::FindSpooledJob(printerName, jobId).value_or(print::SpooledJob{});
+    util::JsonValue answer = util::JsonValue::Object();
+    util::JsonValue& fields = answer.Set("response", util::JsonValue::Object());
+    fields.Set("jobId", jobId);
+    fields.Set("jobStatus", static_cast<unsigned>(job.status));
+    fields.Set("jobPosition", job.position);
+    fields.Set("totalPage", job.totalPages);
+    fields.Set("printedPage", job.pagesPrinted);
     return answer_block::Json(answer, call.length);
 }
 
@@ -180,11 +298,11 @@ const char* PrintBitmap(const Call& call) {
         !r.GetInteger(&width) || !r.GetInteger(&height) || !r.GetInteger(&flags)) {
         return call.RetCode(false);
     }
-    const unsigned current = call.LogCurrentJob();
+    QX_LOG_DEBUG("\tjob di stampa corrente %hu",
+                 static_cast<unsigned short>(Engine(call).CurrentJob()));
     QX_LOG_DEBUG("\tparametri - bitmap:%u byte, column:%u, row:%u, width:%u, height:%u, flags:%hu",
                  static_cast<unsigned>(image.GetDataLen()), column, row, width, height, flags);
-    print::Job* job = CurrentSlotJob(call);
-    if (job == nullptr || image.GetDataLen() == 0) {
+    if (Engine(call).CurrentJob() == 0 || image.GetDataLen() == 0) {
         return call.RetCode(false);
     }
     const std::string path = ImageFile(image);
@@ -193,10 +311,11 @@ const char* PrintBitmap(const Call& call) {
         return call.RetCode(false);
     }
     QX_LOG_DEBUG("\tfile immagine creato - fileName:'%s'", path);
-    const int done = job->PrintBitmap(path, column, row, width, height, flags);
+    // The engine draws no bitmaps yet: the command fails as an operation
+    // without meaning.
     ::DeleteFileW(wxString::FromUTF8(path).wc_str());
-    call.KeepSpoolError(current);
-    return call.RetCode(done != 0);
+    KeepEngineError(call);
+    return call.RetCode(false);
 }
 
 const char* GetCurrJobStatus(const Call& call) {
@@ -227,16 +346,26 @@ const char* PreferredPrinterSet(const Call& call) {
     util::JsonValue answer = util::JsonValue::Object();
     answer.Set("response", true);
     answer.Set("printer", device.printer.c_str());
+    Engine(call).SetPreferred(device);
     printer.SetPreferred(std::move(device));
     return answer_block::Json(answer, call.length);
 }
 
 constexpr SubCommand kPlatformSubCommands[] = {
+    {2, "OPEN", Open},
     {3, "CLOSE", Close},
     {4, "WRITE", Write},
+    {5, "GET MARGINS", EngineGetMargins},
+    {6, "SET MARGINS", EngineSetMargins},
+    {7, "GET PAGE LAYOUT", EngineGetPageLayout},
     {8, "GET JOB STATUS", GetJobStatus},
     {12, "PRINT BITMAP", PrintBitmap},
+    {16, "SET STD FONT", EngineSetStdFont},
+    {17, "SET PAGE LINES", EngineSetPageLines},
+    {20, "SET JOB", SetJob},
+    {21, "GET SPOOL ERR", EngineGetSpoolErr},
     {22, "GET CURR JOB STATUS", GetCurrJobStatus},
+    {27, "SET JOB STATUS", SetJobStatus},
     {33, "ADV PRINTER", AdvPrinter},
     {37, "PREFERRED PRINTER SET", PreferredPrinterSet},
 };

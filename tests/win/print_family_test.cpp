@@ -1,9 +1,10 @@
 // The print family (1) of the Windows program through real frames, against
 // the spooler's default printer (wine hands it to the private print
 // scheduler, whose device file the test reads): a raw job's lines with the
-// line printer's moves, ADV PRINTER and CLOSE's line count; the status of a
-// spooler job by number; PRINT BITMAP; the preferred printer; the printer
-// list and one printer's paper forms; 22 and 99.
+// line printer's moves, ADV PRINTER and CLOSE's line count; a GDI job's page
+// measured by its font, margins and lines per page; the status of a spooler
+// job by number; PRINT BITMAP; the preferred printer; the printer list and
+// one printer's paper forms; 22 and 99.
 // winsock2.h brings windows.h, after itself as the test client's socket
 // headers need it.
 #include <winsock2.h>
@@ -145,6 +146,37 @@ TEST_P(WindowsPrintFamily, JobStatusOfASpoolerJobByItsNumber) {
     ::ClosePrinter(printer);
 }
 
+TEST_P(WindowsPrintFamily, SetJobStatusReachesASpoolerJobButNotTheCurrentOne) {
+    const std::string queue = Env("QUORIX_TEST_PRINTER");
+    HANDLE printer = nullptr;
+    std::wstring name(queue.begin(), queue.end());
+    ASSERT_TRUE(::OpenPrinterW(name.data(), &printer, nullptr));
+    wchar_t title[] = L"da annullare", datatype[] = L"RAW";
+    DOC_INFO_1W doc{title, nullptr, datatype};
+    const DWORD job = ::StartDocPrinterW(printer, 1, reinterpret_cast<BYTE*>(&doc));
+    ASSERT_NE(job, 0u);
+    const auto setStatus = [&](unsigned jobId, unsigned command) {
+        return Ask(U16(27) + Str(queue) + U32(jobId) + U32(command));
+    };
+    // Commands other than 1 to 4, and the session's current job.
+    for (unsigned command : {0u, 5u}) {
+        EXPECT_EQ(setStatus(job, command), kFalse) << command;
+    }
+    const int fileId = OpenRaw();
+    ASSERT_GT(fileId, 0);
+    EXPECT_EQ(setStatus(static_cast<unsigned>(fileId), 3), kFalse);
+    EXPECT_EQ(setStatus(0, 3), kFalse);  // 0: the current job
+    EXPECT_EQ(Ask(U16(3) + U16(static_cast<unsigned>(fileId)) + Bytes({0})), kTrue);
+
+    // Cancelling another job is passed on to the spooler and answers with
+    // that job's state (wine keeps a deleted job listed while it is open).
+    const util::JsonValue answer = Json(setStatus(job, 3))["response"];
+    EXPECT_EQ(answer["jobId"].AsInt64(), static_cast<std::int64_t>(job));
+    EXPECT_TRUE(answer["jobStatus"].IsNumber());
+    ::EndDocPrinter(printer);
+    ::ClosePrinter(printer);
+}
+
 TEST_P(WindowsPrintFamily, BitmapGoesThroughATemporaryFileAndIsNotDrawnOnASpoolJob) {
     const std::string bitmap = "BM" + std::string(64, '\x7f');
     const std::string place = U32(10) + U32(20) + U32(300) + U32(200) + U16(0);
@@ -240,6 +272,74 @@ TEST_P(WindowsPrintFamily, CurrentJobStatusAnswersFalseAndResetPrinterIsNoSubCom
     // The job is still open: RESET PRINTER did not reach it.
     EXPECT_EQ(Ask(Write(fileId, 32767, "x")), kTrue);
     EXPECT_EQ(Ask(U16(3) + U16(static_cast<unsigned>(fileId)) + Bytes({0})), kTrue);
+}
+
+TEST_P(WindowsPrintFamily, GdiJobMeasuresItsPageByFontMarginsAndLinesPerPage) {
+    // Without a document there is no page to measure.
+    EXPECT_TRUE(Json(Ask(U16(7)))["response"].HasMember("errCode"));
+    const auto layout = [&] {
+        const util::JsonValue answer = Json(Ask(U16(7)))["response"]["layout"];
+        return std::make_pair(answer["rows"].AsInt(), answer["columns"].AsInt());
+    };
+    const auto margins = [&](int top, int bottom, int left, int right, int unit) {
+        return Ask(U16(6) + U32(static_cast<unsigned>(top)) + U32(static_cast<unsigned>(bottom)) +
+                   U32(static_cast<unsigned>(left)) + U32(static_cast<unsigned>(right)) +
+                   U16(static_cast<unsigned>(unit)));
+    };
+    ASSERT_EQ(margins(0, 0, 0, 0, 4), kTrue);
+    const int fileId = Json(Ask(U16(2) + Bytes({0})))["response"]["fileId"].AsInt();
+    ASSERT_GT(fileId, 0);
+    EXPECT_EQ(Json(Ask(U16(20) + U32(0)))["response"]["jobId"].AsInt(), fileId);
+    const auto [rows, columns] = layout();
+    ASSERT_GT(rows, 20);
+    ASSERT_GT(columns, 40);
+
+    // Standard font 3 is narrowed to 132 characters across the page; 4 is
+    // smaller than 2, so more lines fit.
+    ASSERT_EQ(Ask(U16(16) + Bytes({3})), kTrue);
+    EXPECT_GE(layout().second, 132);
+    EXPECT_LE(layout().second, 134);
+    ASSERT_EQ(Ask(U16(16) + Bytes({4})), kTrue);
+    EXPECT_GT(layout().first, rows);
+    ASSERT_EQ(Ask(U16(16) + Bytes({2})), kTrue);
+    EXPECT_EQ(layout(), std::make_pair(rows, columns));
+    for (unsigned char invalid : {0, 10}) {
+        EXPECT_EQ(Ask(U16(16) + Bytes({invalid})), kFalse) << int{invalid};
+    }
+
+    // Margins in character cells: beyond the sheet's unprintable edges,
+    // every further line or character of margin takes one row or column.
+    ASSERT_EQ(margins(1000, 1000, 2000, 1000, 1), kTrue);
+    const auto inside = layout();
+    EXPECT_LT(inside.first, rows);
+    EXPECT_LT(inside.second, columns);
+    ASSERT_EQ(margins(1300, 1000, 2500, 1000, 1), kTrue);
+    EXPECT_EQ(layout(), std::make_pair(inside.first - 3, inside.second - 5));
+    ASSERT_EQ(margins(1000, 1000, 2000, 1000, 1), kTrue);
+    EXPECT_EQ(Ask(U16(5)), Text("{\"response\": {\"units\": 1, \"top\": 1000, \"left\": "
+                                "2000, \"bottom\": 1000, \"right\": 1000}}"));
+    EXPECT_EQ(margins(0, 0, 0, 0, 7), kFalse);  // no such unit
+    // Lines per page force the line height; 0 gives the font's back.
+    const std::string retTrue = Text("{\"response\": {\"retCode\": true}}");
+    for (unsigned lines : {7u, 20u, 0u}) {
+        SCOPED_TRACE(lines);
+        ASSERT_EQ(Ask(U16(17) + U32(lines)), retTrue);
+        EXPECT_EQ(layout().first, lines != 0 ? static_cast<int>(lines) : inside.first);
+    }
+
+    // Deselected, the job is no longer measured; selected again it is.
+    EXPECT_EQ(Json(Ask(U16(20) + U32(0xFFFFFFFFu)))["response"]["jobId"].AsInt64(),
+              std::int64_t{0xFFFFFFFF});
+    EXPECT_EQ(Ask(U16(20) + U32(0)), kFalse);
+    EXPECT_TRUE(Json(Ask(U16(7)))["response"].HasMember("errCode"));
+    EXPECT_EQ(Ask(U16(20) + U32(static_cast<unsigned>(fileId) + 1000)), kFalse);
+    EXPECT_EQ(Json(Ask(U16(20) + U32(static_cast<unsigned>(fileId))))["response"]["jobId"].AsInt(),
+              fileId);
+    EXPECT_EQ(layout(), inside);
+    // Nothing was printed: the document is dropped, and the close succeeds.
+    EXPECT_EQ(Ask(U16(3) + U16(static_cast<unsigned>(fileId)) + Bytes({0})), kTrue);
+    EXPECT_EQ(Ask(U16(3) + U16(static_cast<unsigned>(fileId)) + Bytes({0})), kFalse);
+    EXPECT_EQ(margins(0, 0, 0, 0, 4), kTrue);
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, WindowsPrintFamily, ::testing::Values(0, 1),

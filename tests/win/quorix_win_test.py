@@ -588,9 +588,10 @@ class QuorixWinTest(unittest.TestCase):
             # as they are (line feed 32767: no line movement), then a line
             # followed by one line feed; CLOSE (3) advances its line count
             # and hands the job over.
+            # The fileId is the spooler's job number of the document.
             opened = json_answer(ask(6, 2, b"\x01"))
             file_id = opened["response"]["fileId"]
-            self.assertEqual(file_id, 1, opened)
+            self.assertGreater(file_id, 0, opened)
             every_byte = bytes(range(256))
 
             def write(request, line_feed, data, target=file_id):
@@ -601,11 +602,11 @@ class QuorixWinTest(unittest.TestCase):
             self.assertEqual(write(8, 32767, every_byte[128:]), {"response": True})
             self.assertEqual(write(9, 1, b"riga"), {"response": True})
             # A fileId that holds no job is refused.
-            self.assertEqual(write(10, 32767, b"x", target=2), {"response": False})
+            self.assertEqual(write(10, 32767, b"x", target=file_id + 1), {"response": False})
             # CLOSE's count: two line feeds advanced before the job goes.
             self.assertEqual(json_answer(ask(11, 3, struct.pack("!HB", file_id, 2))),
                              {"response": True})
-            # The slot is free again: closing it twice fails.
+            # The job is gone: closing it twice fails.
             self.assertEqual(json_answer(ask(12, 3, struct.pack("!HB", file_id, 0))),
                              {"response": False})
         finally:
@@ -622,6 +623,105 @@ class QuorixWinTest(unittest.TestCase):
         wait_until("the job at the queue's device", lambda: len(received()) >= len(expected),
                    120)
         self.assertEqual(received(), expected)
+
+    def test_7_line_printer_job_through_gdi_breaks_its_pages(self):
+        """A job that is not raw is drawn on the printer's device context:
+        wine's PostScript driver hands PostScript to the test queue, whose
+        pages ghostscript turns back into text. A form feed starts page 2
+        with the next line; with 20 lines per page the 21st line of page 2
+        opens page 3 by itself. GET MEDIA lists the queue's papers."""
+        queue = os.environ.get("QUORIX_TEST_PRINTER")
+        device = os.environ.get("QUORIX_TEST_PRINTER_OUTPUT")
+        self.assertTrue(queue and device, "no test print scheduler in the environment")
+        ghostscript = shutil.which("gs")
+        self.assertIsNotNone(ghostscript, "ghostscript (gs) is needed to read the pages")
+        ws = WebSocket(self.program.tls, self.tls_context())
+        request = [0]
+
+        def ask(sub, fields=b""):
+            request[0] += 1
+            return json_answer(ws.command(1, request[0], u16(1) + u16(sub) + fields))
+
+        page1 = ["PRIMA %02d" % n for n in range(1, 6)]
+        page2 = ["SECONDA %02d" % n for n in range(1, 26)]
+        try:
+            self.check_greeting(ws)
+            self.assertEqual(ws.open_session(PAIRING), b"OK")
+            # GET MEDIA (23): the driver's trays with their names, and papers.
+            media = ask(23, string_field(queue) + string_field(""))["response"]
+            self.assertGreater(len(media["papers"]), 0, media)
+            self.assertEqual(len(media["trays"]), len(media["trayNames"]), media)
+            self.assertIn(queue, [p["name"] for p in ask(1)["printers"]])
+
+            if os.path.exists(device):
+                os.remove(device)
+            # One inch margins, 20 lines per page: 20 rows fit.
+            true = {"response": True}
+            self.assertEqual(ask(6, u32(100) + u32(100) + u32(100) + u32(100) + u16(2)), true)
+            file_id = ask(2, b"\x00")["response"]["fileId"]
+            self.assertGreater(file_id, 0)
+            self.assertEqual(ask(20, u32(0)), {"response": {"jobId": file_id}})
+            self.assertEqual(ask(5), {"response": {"units": 2, "top": 100, "left": 100,
+                                                   "bottom": 100, "right": 100}})
+            self.assertEqual(ask(17, u32(20)), {"response": {"retCode": True}})
+            layout = ask(7)["response"]["layout"]
+            self.assertEqual(layout["rows"], 20, layout)
+            self.assertGreater(layout["columns"], 40, layout)
+
+            def write(line_feed, text):
+                data = text.encode("ascii")
+                fields = struct.pack("!HhH", file_id, line_feed, len(data) + 1)
+                return ask(4, fields + data + b"\0")
+
+            for text in page1[:-1]:
+                self.assertEqual(write(1, text), true, text)
+            # The last line of page 1 is followed by a form feed.
+            self.assertEqual(write(10000, page1[-1]), true)
+            for text in page2:
+                self.assertEqual(write(1, text), true, text)
+            self.assertEqual(ask(3, struct.pack("!HB", file_id, 0)), true)
+            # The job is no longer open.
+            self.assertEqual(write(1, "mai"), {"response": False})
+        finally:
+            ws.close()
+
+        def received():
+            try:
+                with open(device, "rb") as out:
+                    return out.read()
+            except OSError:
+                return b""
+
+        # wine's PostScript driver makes the document; the queue's filters
+        # may hand it on as PDF: ghostscript reads either.
+        wait_until("the printed document at the queue's device",
+                   lambda: received().rstrip().endswith(b"%%EOF"), 120)
+        folder = tempfile.mkdtemp(prefix="quorix-gdi-")
+        try:
+            document = os.path.join(folder, "job.ps")
+            with open(document, "wb") as out:
+                out.write(received())
+            self.assertTrue(received().startswith((b"%!PS", b"%PDF")), received()[:64])
+            pages_out = "-sOutputFile=" + os.path.join(folder, "page-%d.txt")
+            subprocess.run([ghostscript, "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER",
+                            "-sDEVICE=txtwrite", pages_out, document], check=True, timeout=120)
+            pages = []
+            for number in range(1, 10):
+                path = os.path.join(folder, "page-%d.txt" % number)
+                if not os.path.exists(path):
+                    break
+                with open(path, encoding="utf-8", errors="replace") as text:
+                    pages.append([line.strip() for line in text if line.strip()])
+            self.assertEqual(pages, [page1, page2[:20], page2[20:]])
+            artifacts = os.environ.get("QUORIX_ARTIFACTS")
+            if artifacts:
+                os.makedirs(artifacts, exist_ok=True)
+                subprocess.run([ghostscript, "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER",
+                                "-sDEVICE=png16m", "-r60",
+                                "-sOutputFile=" + os.path.join(artifacts, "gdi-page-%d.png"),
+                                document], check=True, timeout=120)
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
 
     def test_3_unknown_pairing_is_refused(self):
         # The stored pairing is admitted at once (test 2); another one, while

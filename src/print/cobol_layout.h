@@ -1,0 +1,97 @@
+// The arithmetic of the line-printer page that the Windows print engine lays
+// out on a printer's device context: margins asked for in several units and
+// turned into device dots, the rows and columns that fit between them, a line
+// height forced by a number of lines per page, and whether one more line
+// fits above the bottom margin. Pure numbers, so that it is the same on every
+// build and checked without a printer.
+#pragma once
+
+#include <optional>
+
+namespace print::cobol {
+
+// Results of the engine's operations: 1 (or a positive value) on success,
+// these on failure.
+enum Result : int {
+    kDone = 1,
+    kInvalid = -1,        // a parameter or an operation without meaning
+    kSmallBuffer = -3,    // the caller's buffer is too small
+    kNoMemory = -4,       // out of memory
+    kJobOpen = -5,        // a job is open (or the current job cannot be changed)
+    kNoDevice = -6,       // no device context: no document started
+    kOutside = -7,        // coordinates outside the printable area
+    kPrinterFailed = -8,  // a printer or spooler call failed
+    kGdiFailed = -9,      // a drawing call failed
+    kDocumentFailed = -11,
+    kNoColumns = -13,  // no page columns to align
+};
+
+// The units of a margin request; each value is hundredths of its unit.
+enum MarginUnit : int {
+    kCells = 1,  // lines and columns of the current font
+    kInches = 2,
+    kCentimetres = 3,
+    kDots = 4,  // device dots
+};
+
+// What the device context tells of the page, in device dots: the printable
+// area, the whole sheet, where the printable area starts on it and the
+// resolution.
+struct DeviceMetrics {
+    int pageWidth = 0;
+    int pageHeight = 0;
+    int physicalWidth = 0;
+    int physicalHeight = 0;
+    int offsetX = 0;
+    int offsetY = 0;
+    int dpiX = 0;
+    int dpiY = 0;
+};
+
+// Margins as asked for: hundredths of the unit, measured from the sheet's
+// edges.
+struct MarginRequest {
+    int top = 0;
+    int bottom = 0;
+    int left = 0;
+    int right = 0;
+    int unit = kDots;
+    bool operator==(const MarginRequest&) const = default;
+};
+
+// Margins in device dots, measured from the printable area's edges.
+struct Margins {
+    int top = 0;
+    int bottom = 0;
+    int left = 0;
+    int right = 0;
+    bool operator==(const Margins&) const = default;
+};
+
+// The request in device dots, each reduced by the unprintable strip on its
+// side of the sheet and never below 0; nothing for an unknown unit. Cells
+// take the line height (vertical) and the character width (horizontal).
+std::optional<Margins> MarginsInDots(const MarginRequest& request, const DeviceMetrics& device,
+                                     int lineHeight, int charWidth);
+
+struct Layout {
+    int rows = 0;
+    int columns = 0;
+    bool operator==(const Layout&) const = default;
+};
+// The whole lines and characters that fit between the margins (0 where the
+// font has no size or the margins leave no room).
+Layout PageLayout(const DeviceMetrics& device, const Margins& margins, int lineHeight,
+                  int charWidth);
+
+// The line height that puts `lines` lines between the margins, at least 1.
+int LinesPerPageHeight(const DeviceMetrics& device, const Margins& margins, unsigned lines);
+
+// Whether a line of lineHeight drawn at y (from the printable area's top)
+// still ends above the bottom margin.
+bool LineFits(int y, int lineHeight, const DeviceMetrics& device, const Margins& margins);
+
+// A font's cell height in dots for a size in points.
+int PointsToDots(int points, int dpi);
+
+}  // namespace print::cobol

@@ -1,0 +1,148 @@
+// The print engine of one session on Windows: documents printed through the
+// graphics device interface on a printer's device context, or, for raw jobs,
+// bytes handed to the spooler unchanged. It keeps the line printer's model:
+// a cursor that moves by lines, page breaks, standard fixed-pitch fonts and
+// margins in several units. Every started document keeps a copy of the
+// engine state under the job number the spooler gave it; operating on a job
+// selects that copy and saves it back, so several documents can be open at
+// once. Used by one worker thread only.
+//
+// Each public operation carries its operation number; results are 1 or a
+// positive value on success and a cobol::Result on failure.
+#pragma once
+
+#include <windows.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "print/cobol_layout.h"
+#include "print/device_string.h"
+#include "print/page_lines.h"
+#include "print/spooler.h"
+
+namespace print {
+
+// The state of the engine, one copy per open document.
+struct CobolState {
+    unsigned job = 0;  // the spooler's job number; 0 for none
+    bool raw = false;
+    std::wstring printer;  // the printer the document goes to
+    HDC dc = nullptr;
+    HANDLE spooler = nullptr;  // a raw job's opened printer
+    // The cursor, from the printable area's top left corner.
+    int x = 0;
+    int y = 0;
+    cobol::DeviceMetrics device;
+    cobol::MarginRequest marginRequest;
+    cobol::Margins margins;
+    int lineHeight = 0;
+    int charWidth = 0;
+    unsigned linesPerPage = 0;  // 0: the font's own line height
+    int stdFont = 2;
+    // The font options of the device string in force when the document
+    // started (face, pitch, columns, lines, character set, colour).
+    DeviceString options;
+    HFONT font = nullptr;
+    bool ownsFont = false;  // the printer's own font is a stock object
+    COLORREF textColor = 0;
+    bool printedOnPage = false;
+    // A page break asked for and not made yet: it is made when the next text
+    // comes, so that a document ending with a form feed has no blank page.
+    bool pendingBreak = false;
+    // The line printer's page position of this job (line counter, characters
+    // on the line, channel stops).
+    PageLines lines;
+};
+
+class CobolPrint {
+  public:
+    CobolPrint() = default;
+    // Aborts the documents still open (op 100).
+    ~CobolPrint();
+    CobolPrint(const CobolPrint&) = delete;
+    CobolPrint& operator=(const CobolPrint&) = delete;
+
+    // 3: standard font 1 (the printer's own) to 9.
+    int SelectStdFont(int number);
+    // 4: the rows and columns that fit between the margins.
+    int PageLayout(int* rows, int* columns);
+    // 9: lines per page; 0 restores the font's line height.
+    int SetLinesPerPage(unsigned lines);
+    // 12 and 37: the margins, hundredths of the request's unit.
+    int SetMargins(const cobol::MarginRequest& request);
+    cobol::MarginRequest GetMargins() const { return state_.marginRequest; }
+    // 27: the last Windows error number of a failed printer call.
+    int LastError() const { return lastError_; }
+    // 34: the spooler's record of a job (0: the current one). When the
+    // spooler no longer knows the current job it is deselected and the
+    // status is 256 (kInvalid).
+    int JobStatus(unsigned job, SpooledJob* status);
+    // 35: sends command 1 pause, 2 resume, 3 cancel or 4 restart to a job
+    // of printer (empty: the job's own, else the default one); the current
+    // job cannot be changed (kJobOpen).
+    int SetJobStatus(const std::wstring& printer, unsigned job, unsigned command);
+    // 36: 0 gives the current job number (0 when none), kDeselect
+    // deselects and drops the settings; any other number selects that job
+    // (0 when it is not open).
+    static constexpr unsigned kDeselect = 0xFFFFFFFFu;
+    unsigned SelectJob(unsigned job);
+    unsigned CurrentJob() const { return state_.job; }
+    // 100: ends every job (documents aborted) and drops the settings.
+    void ReleaseAll();
+
+    // 101: starts a document on printer (empty: the preferred printer, else
+    // the Windows default), raw or through GDI, named title; the spooler's
+    // job number, which becomes the current job.
+    int StartDocument(bool raw, const std::wstring& printer, const std::wstring& title);
+    // 102: ends the document of a job; a job the spooler refused fails.
+    int EndDocument(unsigned job);
+    // 103: advances a job by n lines (sign ignored; 10000 or more breaks the
+    // page).
+    int Advance(unsigned job, int n);
+    // 104: writes text on a job: a raw job sends bytes unchanged, a GDI job
+    // draws text at the cursor.
+    int WriteText(unsigned job, const std::string& bytes, const std::wstring& text);
+    // The page position of an open job, else null.
+    PageLines* Lines(unsigned job);
+    bool IsRaw(unsigned job) const;
+
+    // 105: the printer and options that the next documents use, from a
+    // device string whose name is already resolved; 107 drops it.
+    void SetPreferred(DeviceString device) { preferred_ = std::move(device); }
+    void DropPreferred() { preferred_.reset(); }
+    const std::optional<DeviceString>& Preferred() const { return preferred_; }
+
+  private:
+    // Makes job the engine's state (saving the current one); false when it
+    // is not open.
+    bool Use(unsigned job);
+    void Save();
+    // Records the calling thread's error and returns result.
+    int Fail(int result);
+
+    // 106 and the parts of 101 (win-cobol_setup.cpp).
+    // The device mode of printer with the preferred options applied; empty
+    // when the printer cannot be opened.
+    std::vector<unsigned char> PrinterSettings(const std::wstring& printer);
+    void ReadDevice();
+    void ApplyMargins();
+    int StartRaw(const std::wstring& title);
+    int StartGdi(const std::wstring& title, const std::vector<unsigned char>& settings);
+
+    // Fonts and text (win-cobol_text.cpp).
+    bool BuildFont();
+    void ReleaseFont(CobolState& state) const;
+    bool SelectFontAndColour();
+    bool BreakPage(bool keepCursor);
+    int SendRaw(const char* data, size_t length);
+
+    CobolState state_;
+    std::map<unsigned, CobolState> jobs_;
+    std::optional<DeviceString> preferred_;
+    int lastError_ = 0;
+};
+
+}  // namespace print
