@@ -5,31 +5,11 @@
 #include <winspool.h>
 
 #include "print/win-cobol_print.h"
+#include "print/win-opened_printer.h"
 
 namespace print {
 
 namespace {
-
-// A printer opened for use, closed with the object.
-class OpenedPrinter {
-  public:
-    explicit OpenedPrinter(const std::wstring& name) {
-        if (!::OpenPrinterW(const_cast<wchar_t*>(name.c_str()), &handle_, nullptr)) {
-            handle_ = nullptr;
-        }
-    }
-    ~OpenedPrinter() {
-        if (handle_ != nullptr) {
-            ::ClosePrinter(handle_);
-        }
-    }
-    OpenedPrinter(const OpenedPrinter&) = delete;
-    OpenedPrinter& operator=(const OpenedPrinter&) = delete;
-    HANDLE Get() const { return handle_; }
-
-  private:
-    HANDLE handle_ = nullptr;
-};
 
 // Writes the device string's options into the device mode; the driver
 // keeps only what it supports when the mode is merged.

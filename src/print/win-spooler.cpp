@@ -13,32 +13,12 @@
 #include <vector>
 
 #include "print/spooler.h"
+#include "print/win-opened_printer.h"
 #include "print/win-wide_text.h"
 
 namespace print {
 
 namespace {
-
-// A printer opened for use, closed with the object.
-class OpenedPrinter {
-  public:
-    explicit OpenedPrinter(const std::wstring& name) {
-        if (!::OpenPrinterW(const_cast<wchar_t*>(name.c_str()), &handle_, nullptr)) {
-            handle_ = nullptr;
-        }
-    }
-    ~OpenedPrinter() {
-        if (handle_ != nullptr) {
-            ::ClosePrinter(handle_);
-        }
-    }
-    OpenedPrinter(const OpenedPrinter&) = delete;
-    OpenedPrinter& operator=(const OpenedPrinter&) = delete;
-    HANDLE Get() const { return handle_; }
-
-  private:
-    HANDLE handle_ = nullptr;
-};
 
 // The default printer's name; empty when there is none.
 std::wstring DefaultPrinter() {

@@ -69,6 +69,8 @@ const char* PrintPdf(const Call& call);
 const char* PrintLocalPdf(const Call& call);
 
 const char* GetMargins(const Call& call);
+// GET MARGINS' answer: {"response": {"units", "top", "left", "bottom", "right"}}.
+const char* MarginsAnswer(const Call& call, int units, int top, int left, int bottom, int right);
 const char* SetMargins(const Call& call);
 const char* GetPageLayout(const Call& call);
 const char* GraphDraw(const Call& call);

@@ -28,6 +28,10 @@ const char* GetMargins(const Call& call) {
     if (done == 0) {
         return call.Bool(false);
     }
+    return MarginsAnswer(call, units, top, left, bottom, right);
+}
+
+const char* MarginsAnswer(const Call& call, int units, int top, int left, int bottom, int right) {
     return call.Text("{\"response\": {\"units\": " + std::to_string(units) +
                      ", \"top\": " + std::to_string(top) + ", \"left\": " + std::to_string(left) +
                      ", \"bottom\": " + std::to_string(bottom) +

@@ -37,10 +37,8 @@ const char* EngineGetMargins(const Call& call) {
     LogEngineJob(call);
     const print::cobol::MarginRequest margins = Engine(call).GetMargins();
     KeepEngineError(call);
-    return call.Text("{\"response\": {\"units\": " + std::to_string(margins.unit) + ", \"top\": " +
-                     std::to_string(margins.top) + ", \"left\": " + std::to_string(margins.left) +
-                     ", \"bottom\": " + std::to_string(margins.bottom) +
-                     ", \"right\": " + std::to_string(margins.right) + "}}");
+    return MarginsAnswer(call, margins.unit, margins.top, margins.left, margins.bottom,
+                         margins.right);
 }
 
 const char* EngineSetMargins(const Call& call) {
