@@ -77,12 +77,17 @@ class ShellHandler {
     }
     std::string Log() const { return dir_.File("handler.log"); }
     // The stand-in's arguments (one per line) once it has run, "" if it has
-    // not within the wait; the log is taken away for the next run.
+    // not within the wait; the log is taken away for the next run. The log
+    // is waited for until it reads back whole: right after the stand-in's
+    // rename the name can exist while the system still refuses to open it.
     std::string TakeArguments() {
-        if (!testing_support::Eventually([&] { return Ran(); })) {
+        std::string arguments;
+        if (!testing_support::Eventually([&] {
+                arguments = testing_support::ReadWholeFile(Log());
+                return !arguments.empty();
+            })) {
             return std::string();
         }
-        std::string arguments = testing_support::ReadWholeFile(Log());
         DeleteFileA(Log().c_str());
         return arguments;
     }
