@@ -97,11 +97,17 @@ int CobolPrint::StartDocument(bool raw, const std::wstring& printer, const std::
     next.ownsFont = false;
     next.printedOnPage = false;
     next.pendingBreak = false;
+    next.pageClosed = false;
+    next.printedBeforeReset = false;
     next.lines = PageLines();
     next.printer = printer;
     // 106: the preferred printer and its options.
     if (next.printer.empty() && preferred_ && !preferred_->printer.empty()) {
         next.printer = Wide(preferred_->printer);
+    }
+    // Then the printer SET PRINTER chose, then the Windows default.
+    if (next.printer.empty()) {
+        next.printer = next.settingsPrinter;
     }
     if (next.printer.empty()) {
         next.printer = DefaultPrinterName();
@@ -116,7 +122,8 @@ int CobolPrint::StartDocument(bool raw, const std::wstring& printer, const std::
     }
     const CobolState previous = state_;
     state_ = next;
-    const int result = raw ? StartRaw(title) : StartGdi(title, PrinterSettings(state_.printer));
+    const std::wstring name = DocumentName(title);
+    const int result = raw ? StartRaw(name) : StartGdi(name, PrinterSettings(state_.printer));
     if (result <= 0) {
         state_ = previous;
         return result;
@@ -167,8 +174,8 @@ int CobolPrint::EndDocument(unsigned job) {
     } else {
         // A document with nothing printed is dropped rather than sent as a
         // blank page.
-        if (state_.printedOnPage) {
-            if (::EndPage(state_.dc) <= 0) {
+        if (state_.printedOnPage || state_.printedBeforeReset) {
+            if (!state_.pageClosed && ::EndPage(state_.dc) <= 0) {
                 result = Fail(cobol::kDocumentFailed);
             }
             if (::EndDoc(state_.dc) <= 0 && result > 0) {

@@ -55,6 +55,30 @@ struct CobolState {
     // The line printer's page position of this job (line counter, characters
     // on the line, channel stops).
     PageLines lines;
+    // Printer settings.
+    // The printer that SET PRINTER chose and its device mode with the
+    // request applied (empty: none), and the name of the next documents.
+    std::wstring settingsPrinter;
+    std::vector<unsigned char> settingsMode;
+    std::wstring documentName;
+    // A settings reset ended the page and the next one starts with the next
+    // text; what the ended pages held, so that the document is not dropped
+    // as empty.
+    bool pageClosed = false;
+    bool printedBeforeReset = false;
+};
+
+// The values of a SET PRINTER request (0: leave the printer's own).
+struct PrinterRequest {
+    short copies = 0;
+    short orientation = 0;  // 1 portrait, 2 landscape
+    short quality = 0;      // the Windows draft-to-high codes, -1 to -4
+    short duplex = 0;       // 1 simplex, 2 and 3 the two bindings
+    short collate = 0;      // 0 or 1
+    short paperSize = 0;
+    short source = 0;
+    short color = 0;  // 0 monochrome, 1 colour
+    std::wstring title;
 };
 
 class CobolPrint {
@@ -115,7 +139,29 @@ class CobolPrint {
     void DropPreferred() { preferred_.reset(); }
     const std::optional<DeviceString>& Preferred() const { return preferred_; }
 
+    // Printer settings (win-cobol_settings.cpp).
+    // 29: chooses printer and writes the request into its device mode where
+    // the printer allows it; the next documents use it and are named after
+    // the title. With a job open on that printer its page is ended and the
+    // device context reset, so that the settings apply from the next page.
+    int ApplyPrinterSettings(const std::wstring& printer, const PrinterRequest& request);
+    // 42: the chosen printer and device mode of a print dialog become the
+    // settings of the next documents (mode: a DEVMODEW, or empty for the
+    // printer's own).
+    int ApplyChosenSettings(const std::wstring& printer, std::vector<unsigned char> mode);
+    const std::wstring& SettingsPrinter() const { return state_.settingsPrinter; }
+
   private:
+    // Printer settings: the device mode SET PRINTER made for printer, else
+    // null; the name of a new document.
+    const std::vector<unsigned char>* ChosenSettings(const std::wstring& printer) const;
+    std::wstring DocumentName(const std::wstring& title) const;
+    // Ends the page of the open GDI job and resets its device context to
+    // mode; the next page starts at the top and left margins.
+    int ResetOpenJob(const std::vector<unsigned char>& mode);
+    // Starts the page that a settings reset left closed; true when open.
+    bool ReopenPage();
+
     // Makes job the engine's state (saving the current one); false when it
     // is not open.
     bool Use(unsigned job);

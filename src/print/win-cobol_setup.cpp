@@ -58,7 +58,12 @@ std::vector<unsigned char> CobolPrint::PrinterSettings(const std::wstring& print
     }
     std::vector<unsigned char> settings(static_cast<size_t>(size));
     auto* mode = reinterpret_cast<DEVMODEW*>(settings.data());
-    if (::DocumentPropertiesW(nullptr, opened.Get(), name, mode, nullptr, DM_OUT_BUFFER) != IDOK) {
+    if (const std::vector<unsigned char>* chosen = ChosenSettings(printer)) {
+        // SET PRINTER's settings of this printer, merged by its driver.
+        settings = *chosen;
+        mode = reinterpret_cast<DEVMODEW*>(settings.data());
+    } else if (::DocumentPropertiesW(nullptr, opened.Get(), name, mode, nullptr, DM_OUT_BUFFER) !=
+               IDOK) {
         return std::vector<unsigned char>();
     }
     if (preferred_) {

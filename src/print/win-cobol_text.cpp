@@ -214,9 +214,9 @@ int CobolPrint::WriteText(unsigned job, const std::string& bytes, const std::wst
     if (text.empty()) {
         return cobol::kDone;
     }
-    // The page a form feed asked for, then one more when the line would end
-    // below the bottom margin.
-    if (state_.pendingBreak && !BreakPage(true)) {
+    // The page a settings reset left closed, the page a form feed asked
+    // for, then one more when the line would end below the bottom margin.
+    if (!ReopenPage() || (state_.pendingBreak && !BreakPage(true))) {
         return Fail(cobol::kDocumentFailed);
     }
     if (!cobol::LineFits(state_.y, state_.lineHeight, state_.device, state_.margins) &&

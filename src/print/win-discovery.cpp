@@ -14,6 +14,11 @@ namespace print {
 
 namespace {
 
+// The print engine's media record: at most 13 paper sources and 1024 paper
+// codes.
+constexpr size_t kMediaTrays = 13;
+constexpr size_t kMediaPapers = 1024;
+
 // The local and connected printers at level 2 (name, port, driver, status,
 // attributes), freed with the object.
 class Printers {
@@ -220,16 +225,22 @@ bool getMedia(const char* printerName, const char* printerPort, std::vector<int>
     }
     const std::wstring name = Wide(printerName);
     const std::wstring port = Wide(printerPort != nullptr ? printerPort : std::string());
-    // The driver's paper and bin codes are the ones the pages use.
+    HANDLE printer = nullptr;
+    if (!::OpenPrinterW(const_cast<wchar_t*>(name.c_str()), &printer, nullptr)) {
+        return false;
+    }
+    ::ClosePrinter(printer);
+    // The driver's paper and bin codes are the ones the pages use, as many
+    // as the print engine's media record holds.
     for (const WORD code : Capability<WORD>(name, port, DC_PAPERS)) {
-        if (code > 0) {
+        if (code > 0 && papers.size() < kMediaPapers) {
             papers.push_back(code);
         }
     }
     const std::vector<WORD> bins = Capability<WORD>(name, port, DC_BINS);
     // Each bin name is 24 characters, not always terminated.
     const std::vector<wchar_t> names = Capability<wchar_t>(name, port, DC_BINNAMES, 24);
-    for (size_t i = 0; i < bins.size(); ++i) {
+    for (size_t i = 0; i < bins.size() && trays.size() < kMediaTrays; ++i) {
         if (bins[i] == 0) {
             continue;
         }

@@ -94,5 +94,9 @@ const char* EngineGetPageLayout(const Call& call);
 const char* EngineSetStdFont(const Call& call);
 const char* EngineSetPageLines(const Call& call);
 const char* EngineGetSpoolErr(const Call& call);
+// SET PRINTER and WIN SETUP on the engine's printer settings
+// (win-protocol-print-settings.cpp).
+const char* EngineSetPrinter(const Call& call);
+const char* EngineWinSetup(const Call& call);
 
 }  // namespace print_family

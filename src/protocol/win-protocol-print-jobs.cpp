@@ -362,6 +362,8 @@ constexpr SubCommand kPlatformSubCommands[] = {
     {12, "PRINT BITMAP", PrintBitmap},
     {16, "SET STD FONT", EngineSetStdFont},
     {17, "SET PAGE LINES", EngineSetPageLines},
+    {18, "SET PRINTER", EngineSetPrinter},
+    {19, "WIN SETUP", EngineWinSetup},
     {20, "SET JOB", SetJob},
     {21, "GET SPOOL ERR", EngineGetSpoolErr},
     {22, "GET CURR JOB STATUS", GetCurrJobStatus},

@@ -8,6 +8,7 @@
 namespace ui {
 
 const int EVT_PRINT_IMAGE = wxNewEventType();
+const int EVT_PRINT_DIALOG = wxNewEventType();
 const int EVT_FILE_DIALOG = wxNewEventType();
 const int EVT_MESSAGE_BOX = wxNewEventType();
 const int EVT_CLIPBOARD = wxNewEventType();
@@ -147,6 +148,17 @@ int EventDesk::PrintImage(const wtc::PrintImageRequest& request, wxString& failu
         }
     }
     failure = call.message;
+    return call.result;
+}
+
+int EventDesk::PrintDialog(const wtc::PrintDialogRequest& request, wtc::PrintDialogChoice& choice) {
+    const auto chosen = std::make_shared<wtc::PrintDialogChoice>();
+    AsyncCallInfo call(PrintDialogCall{request, chosen});
+    calls_.Call(target_, EVT_PRINT_DIALOG, call, 0);
+    if (call.result == 1) {
+        // Finish has run: the main thread no longer touches the choice.
+        choice = *chosen;
+    }
     return call.result;
 }
 

@@ -27,11 +27,19 @@ extern const int EVT_PRINT_IMAGE;
 extern const int EVT_FILE_DIALOG;
 extern const int EVT_MESSAGE_BOX;
 extern const int EVT_CLIPBOARD;
+extern const int EVT_PRINT_DIALOG;
 // Not a call: the progress window's text (empty: close it), nobody waits.
 extern const int EVT_PROGRESS;
 
+// A print dialog's call: the request, and where the main thread puts the
+// user's choice (shared, so that it outlives a withdrawn call).
+struct PrintDialogCall {
+    wtc::PrintDialogRequest request;
+    std::shared_ptr<wtc::PrintDialogChoice> choice;
+};
+
 using DeskRequest = std::variant<wtc::MessageBoxRequest, wtc::ClipboardRequest,
-                                 wtc::FileDialogRequest, wtc::PrintImageRequest>;
+                                 wtc::FileDialogRequest, wtc::PrintImageRequest, PrintDialogCall>;
 
 class AsyncCallInfo {
   public:
@@ -101,6 +109,8 @@ class EventDesk : public wtc::Desk {
     int FileDialog(const wtc::FileDialogRequest& request, wxString& path) override;
     int PrintImage(const wtc::PrintImageRequest& request, wxString& failure) override;
     void ShowProgress(const wxString& text) override;
+    int PrintDialog(const wtc::PrintDialogRequest& request,
+                    wtc::PrintDialogChoice& choice) override;
 
     AsyncCalls& Calls() { return calls_; }
 

@@ -9,6 +9,7 @@
 #include <wx/string.h>
 
 #include <functional>
+#include <vector>
 
 namespace wtc {
 
@@ -51,6 +52,18 @@ struct PrintImageRequest {
     wxString path;  // a PNG file, deleted once the call is over
 };
 
+struct PrintDialogRequest {
+    unsigned char flags = 0;  // WIN SETUP's flag: non-zero asks for the setup dialog
+    wxString printer;         // the printer shown first; empty: the default one
+};
+
+struct PrintDialogChoice {
+    wxString printer;
+    // The driver's settings record as the user left it (a Windows DEVMODE);
+    // empty for the printer's own.
+    std::vector<unsigned char> deviceMode;
+};
+
 class Desk {
   public:
     virtual ~Desk() = default;
@@ -67,6 +80,13 @@ class Desk {
     // an indeterminate bar) without waiting for anything, or closes it when
     // text is empty. A desk without windows shows nothing.
     virtual void ShowProgress(const wxString& text) { (void)text; }
+    // 1 when the user chose a printer in the print dialog (choice holds it),
+    // 0 otherwise. A desk without windows, or without the dialog, answers 0.
+    virtual int PrintDialog(const PrintDialogRequest& request, PrintDialogChoice& choice) {
+        (void)request;
+        (void)choice;
+        return 0;
+    }
 };
 
 // Answers every call with its cancel value.

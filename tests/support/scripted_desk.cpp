@@ -87,6 +87,28 @@ std::vector<wtc::FileDialogRequest> ScriptedDesk::FileDialogs() {
     return fileDialogs_;
 }
 
+int ScriptedDesk::PrintDialog(const wtc::PrintDialogRequest& request,
+                              wtc::PrintDialogChoice& choice) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    printDialogs_.push_back(request);
+    if (printChoices_.empty()) {
+        return 0;
+    }
+    choice = printChoices_.front();
+    printChoices_.pop_front();
+    return 1;
+}
+
+void ScriptedDesk::QueuePrintChoice(const wtc::PrintDialogChoice& choice) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    printChoices_.push_back(choice);
+}
+
+std::vector<wtc::PrintDialogRequest> ScriptedDesk::PrintDialogs() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return printDialogs_;
+}
+
 int ScriptedDesk::PrintImage(const wtc::PrintImageRequest& request, wxString& failure) {
     PrintedImage image;
     const std::string path(request.path.utf8_str());

@@ -20,6 +20,8 @@ class ScriptedDesk : public wtc::Desk {
     int FileDialog(const wtc::FileDialogRequest& request, wxString& path) override;
     int PrintImage(const wtc::PrintImageRequest& request, wxString& failure) override;
     void ShowProgress(const wxString& text) override;
+    int PrintDialog(const wtc::PrintDialogRequest& request,
+                    wtc::PrintDialogChoice& choice) override;
 
     // The answer of the next box; boxes without a queued answer get the
     // default (kDeskNo unless set).
@@ -57,6 +59,11 @@ class ScriptedDesk : public wtc::Desk {
     void QueueFileChoice(const wxString& path);
     std::vector<wtc::FileDialogRequest> FileDialogs();
 
+    // Print dialogs: the next one is confirmed with choice (or cancelled
+    // when nothing is queued); every request is recorded.
+    void QueuePrintChoice(const wtc::PrintDialogChoice& choice);
+    std::vector<wtc::PrintDialogRequest> PrintDialogs();
+
     // Every progress call in order (an empty text closes the window).
     std::vector<wxString> ProgressCalls();
 
@@ -81,6 +88,8 @@ class ScriptedDesk : public wtc::Desk {
     std::deque<wxString> fileChoices_;
     std::vector<wtc::FileDialogRequest> fileDialogs_;
     std::vector<wxString> progress_;
+    std::deque<wtc::PrintDialogChoice> printChoices_;
+    std::vector<wtc::PrintDialogRequest> printDialogs_;
 };
 
 }  // namespace testing_support

@@ -14,6 +14,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "json/json.h"
 #include "print/printer.h"
@@ -341,6 +343,171 @@ TEST_P(WindowsPrintFamily, GdiJobMeasuresItsPageByFontMarginsAndLinesPerPage) {
     EXPECT_EQ(Ask(U16(3) + U16(static_cast<unsigned>(fileId)) + Bytes({0})), kFalse);
     EXPECT_EQ(margins(0, 0, 0, 0, 4), kTrue);
 }
+
+// SET PRINTER's request: printer, copies, orientation, quality, duplex,
+// collate, paper, source, colour and title.
+struct PrinterRequest {
+    std::string printer;
+    int copies = 0, orientation = 0, quality = 0, duplex = 0, collate = 0, paper = 0, source = 0,
+        color = 0;
+    std::string title;
+};
+
+std::string SetPrinter(const PrinterRequest& r) {
+    std::string fields = U16(18) + LargeStr(r.printer);
+    for (int value :
+         {r.copies, r.orientation, r.quality, r.duplex, r.collate, r.paper, r.source, r.color}) {
+        fields += U16(static_cast<unsigned>(value) & 0xFFFF);
+    }
+    return fields + LargeStr(r.title);
+}
+
+// The queue's own settings record with the orientation changed.
+std::vector<unsigned char> QueueSettings(const std::string& queue, short orientation) {
+    std::wstring name(queue.begin(), queue.end());
+    HANDLE printer = nullptr;
+    if (!::OpenPrinterW(name.data(), &printer, nullptr)) {
+        return {};
+    }
+    const LONG size = ::DocumentPropertiesW(nullptr, printer, name.data(), nullptr, nullptr, 0);
+    std::vector<unsigned char> mode(size > 0 ? static_cast<size_t>(size) : 0);
+    auto* settings = reinterpret_cast<DEVMODEW*>(mode.data());
+    if (mode.empty() || ::DocumentPropertiesW(nullptr, printer, name.data(), settings, nullptr,
+                                              DM_OUT_BUFFER) != IDOK) {
+        mode.clear();
+    } else {
+        settings->dmOrientation = orientation;
+        settings->dmFields |= DM_ORIENTATION;
+    }
+    ::ClosePrinter(printer);
+    return mode;
+}
+
+class WindowsPrinterSettings : public WindowsPrintFamily {
+  protected:
+    // Rows and columns of the current job's page; {0, 0} when none.
+    std::pair<int, int> Layout() {
+        const util::JsonValue layout = Json(Ask(U16(7)))["response"]["layout"];
+        return {layout["rows"].AsInt(), layout["columns"].AsInt()};
+    }
+    int OpenGdi() { return Json(Ask(U16(2) + Bytes({0})))["response"]["fileId"].AsInt(); }
+    std::string Close(int fileId) {
+        return Ask(U16(3) + U16(static_cast<unsigned>(fileId)) + Bytes({0}));
+    }
+    // The page of a new GDI document (closed again unprinted).
+    std::pair<int, int> NextPage() {
+        const int fileId = OpenGdi();
+        EXPECT_GT(fileId, 0);
+        const auto page = Layout();
+        EXPECT_EQ(Close(fileId), kTrue);
+        return page;
+    }
+    void SetUp() override {
+        WindowsPrintFamily::SetUp();
+        queue = Env("QUORIX_TEST_PRINTER");
+        ASSERT_EQ(Ask(U16(6) + U32(0) + U32(0) + U32(0) + U32(0) + U16(4)), kTrue);
+        portrait = NextPage();
+        ASSERT_GT(portrait.first, portrait.second);  // A4 upright: more lines than columns
+    }
+    std::string queue;
+    std::pair<int, int> portrait;
+};
+
+TEST_P(WindowsPrinterSettings, LandscapeTurnsTheNextDocumentsAndTheNextPageOfAnOpenOne) {
+    ASSERT_EQ(Ask(SetPrinter({queue, 2, 2, 0, 0, 0, 0, 0, 0, "Fattura"})), kTrue);
+    // The page turned: the lines and the columns swap their roles.
+    const auto landscape = NextPage();
+    EXPECT_LT(landscape.first, landscape.second);
+    EXPECT_LT(landscape.first, portrait.first);
+    EXPECT_GT(landscape.second, portrait.second);
+    // The settings stay for the documents after it.
+    EXPECT_EQ(NextPage(), landscape);
+
+    // With a job open its page is ended and the device reset: the job goes
+    // on upright, and so do the documents after it.
+    const int fileId = OpenGdi();
+    ASSERT_GT(fileId, 0);
+    EXPECT_EQ(Ask(Write(fileId, 1, "orizzontale")), kTrue);
+    ASSERT_EQ(Ask(SetPrinter({queue, 0, 1, 0, 0, 0, 0, 0, 0, ""})), kTrue);
+    EXPECT_EQ(Layout(), portrait);
+    EXPECT_EQ(Ask(Write(fileId, 1, "verticale")), kTrue);
+    EXPECT_EQ(Close(fileId), kTrue);
+    EXPECT_EQ(NextPage(), portrait);
+
+    // Deselecting drops the settings: the printer's own page again.
+    ASSERT_EQ(Ask(SetPrinter({queue, 0, 2, 0, 0, 0, 0, 0, 0, ""})), kTrue);
+    EXPECT_EQ(Json(Ask(U16(20) + U32(0xFFFFFFFFu)))["response"]["jobId"].AsInt64(),
+              std::int64_t{0xFFFFFFFF});
+    EXPECT_EQ(Ask(U16(6) + U32(0) + U32(0) + U32(0) + U32(0) + U16(4)), kTrue);
+    EXPECT_EQ(NextPage(), portrait);
+}
+
+TEST_P(WindowsPrinterSettings, ValuesThePrinterCannotTakeAreLeftAndUnknownPrintersRefused) {
+    // Out-of-range values are not written (the page stays upright, the
+    // request still succeeds); an empty name is the default printer.
+    ASSERT_EQ(Ask(SetPrinter({"", 999, 7, 5, 9, 4, 0, 0, 3, std::string(200, 't')})), kTrue);
+    EXPECT_EQ(NextPage(), portrait);
+    const std::string refused[] = {
+        SetPrinter({"nessuna-coda", 1, 2, 0, 0, 0, 0, 0, 0, ""}),
+        U16(18) + LargeStr(queue) + U16(1) + U16(2),  // cut short
+    };
+    for (const std::string& request : refused) {
+        EXPECT_EQ(Ask(request), kFalse);
+    }
+    // The unknown printer's error is the session's spool error.
+    EXPECT_NE(Json(Ask(U16(21)))["response"]["last_error"].AsInt(), 0);
+    // A refused request leaves the settings in force.
+    EXPECT_EQ(NextPage(), portrait);
+}
+
+TEST_P(WindowsPrinterSettings, WinSetupTakesThePrinterAndSettingsTheUserChose) {
+    // Cancelled: FALSE, the flag reaches the dialog.
+    EXPECT_EQ(Ask(U16(19) + Bytes({1})), kFalse);
+    ASSERT_EQ(desk->PrintDialogs().size(), 1u);
+    EXPECT_EQ(desk->PrintDialogs()[0].flags, 1);
+    EXPECT_EQ(Ask(U16(19)), kFalse);  // no flag
+    // A choice the printer cannot take: an unknown printer, a cut record.
+    const std::vector<unsigned char> landscape = QueueSettings(queue, DMORIENT_LANDSCAPE);
+    ASSERT_FALSE(landscape.empty());
+    desk->QueuePrintChoice({wxString("nessuna-coda"), landscape});
+    EXPECT_EQ(Ask(U16(19) + Bytes({0})), kFalse);
+    desk->QueuePrintChoice({wxString::FromUTF8(queue),
+                            std::vector<unsigned char>(landscape.begin(), landscape.begin() + 40)});
+    EXPECT_EQ(Ask(U16(19) + Bytes({0})), kFalse);
+    EXPECT_EQ(NextPage(), portrait);
+
+    desk->QueuePrintChoice({wxString::FromUTF8(queue), landscape});
+    EXPECT_EQ(Ask(U16(19) + Bytes({0})), kTrue);
+    const auto page = NextPage();
+    EXPECT_LT(page.first, page.second);
+    // The next dialog opens on the chosen printer.
+    EXPECT_EQ(Ask(U16(19) + Bytes({0})), kFalse);
+    EXPECT_EQ(desk->PrintDialogs().back().printer, wxString::FromUTF8(queue));
+}
+
+TEST_P(WindowsPrinterSettings, MediaListsTheQueuesTraysAndPapers) {
+    const util::JsonValue media = Json(Ask(U16(23) + Str(queue) + Str("")))["response"];
+    const size_t trays = media["trays"].Size();
+    EXPECT_GT(trays, 0u);
+    EXPECT_LE(trays, 13u);
+    ASSERT_EQ(media["trayNames"].Size(), trays);
+    for (const util::JsonValue& name : media["trayNames"].Items()) {
+        EXPECT_LE(name.AsString().length(), 24u);
+    }
+    bool a4 = false, letter = false;
+    for (const util::JsonValue& code : media["papers"].Items()) {
+        a4 = a4 || code.AsInt() == DMPAPER_A4;
+        letter = letter || code.AsInt() == DMPAPER_LETTER;
+    }
+    EXPECT_TRUE(a4 && letter) << media["papers"].Size();
+    for (const std::string& unknown : {std::string("nessuna-coda"), std::string()}) {
+        EXPECT_EQ(Ask(U16(23) + Str(unknown) + Str("")), kFalse) << unknown;
+    }
+    EXPECT_EQ(Ask(U16(36) + Str("nessuna-coda")), kFalse);
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, WindowsPrinterSettings, ::testing::Values(0, 1),
+                         [](const auto& p) { return "protocol" + std::to_string(p.param); });
 
 INSTANTIATE_TEST_SUITE_P(Protocols, WindowsPrintFamily, ::testing::Values(0, 1),
                          [](const auto& p) { return "protocol" + std::to_string(p.param); });

@@ -25,7 +25,12 @@ void DeskApplication::OpenDesk() {
     deskEvents_.Bind(wxEVT_THREAD, &DeskApplication::OnEvtFileDialog, this, EVT_FILE_DIALOG);
     deskEvents_.Bind(wxEVT_THREAD, &DeskApplication::OnEvtPrintImage, this, EVT_PRINT_IMAGE);
     deskEvents_.Bind(wxEVT_THREAD, &DeskApplication::OnEvtProgress, this, EVT_PROGRESS);
+    deskEvents_.Bind(wxEVT_THREAD, &DeskApplication::OnEvtPrintDialog, this, EVT_PRINT_DIALOG);
     desk_ = std::make_shared<EventDesk>(&deskEvents_);
+}
+
+void DeskApplication::OnEvtPrintDialog(wxThreadEvent& event) {
+    desk_->Calls().Finish(event.GetExtraLong(), 0, wxString());
 }
 
 void DeskApplication::StartExitTimer() {

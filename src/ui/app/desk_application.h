@@ -46,6 +46,9 @@ class DeskApplication : public wxApp {
     virtual bool HoldExit() { return false; }
     // Prints a picture of the screen: each program has its own engine.
     virtual void OnEvtPrintImage(wxThreadEvent& event) = 0;
+    // The system's print dialog, where the program has one; otherwise the
+    // call answers as cancelled.
+    virtual void OnEvtPrintDialog(wxThreadEvent& event);
 
     // Kept apart from the application's own queue: while a call's dialog is
     // open, the application must still get its own events (such as the exit

@@ -38,6 +38,7 @@ class WinApplication : public ui::DeskApplication {
     void ReportFailure(const wxString& text);
 
     void OnEvtPrintImage(wxThreadEvent& event) override;
+    void OnEvtPrintDialog(wxThreadEvent& event) override;
 
     ui::Settings settings_;
     SessionLock sessionLock_;
