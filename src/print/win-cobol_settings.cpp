@@ -81,10 +81,11 @@ void ApplyRequest(const PrinterRequest& request, const std::wstring& printer,
     }
 }
 
-// The printer's own device mode (in is null), or in merged by its driver,
-// which keeps only what it supports; empty on failure.
-std::vector<unsigned char> DriverMode(HANDLE opened, const std::wstring& printer,
-                                      const DEVMODEW* in) {
+// The printer's own device mode; empty on failure. No mode is handed to
+// the driver to merge: wine's driver keeps a merged mode as the printer's
+// own for the whole process, so the next documents without settings would
+// get it too. The request is written only where the capabilities allow.
+std::vector<unsigned char> DriverMode(HANDLE opened, const std::wstring& printer) {
     wchar_t* name = const_cast<wchar_t*>(printer.c_str());
     const LONG size = ::DocumentPropertiesW(nullptr, opened, name, nullptr, nullptr, 0);
     if (size <= 0) {
@@ -92,11 +93,21 @@ std::vector<unsigned char> DriverMode(HANDLE opened, const std::wstring& printer
     }
     std::vector<unsigned char> mode(static_cast<size_t>(size));
     auto* out = reinterpret_cast<DEVMODEW*>(mode.data());
-    const DWORD how = in != nullptr ? DM_IN_BUFFER | DM_OUT_BUFFER : DM_OUT_BUFFER;
-    if (::DocumentPropertiesW(nullptr, opened, name, out, const_cast<DEVMODEW*>(in), how) != IDOK) {
+    if (::DocumentPropertiesW(nullptr, opened, name, out, nullptr, DM_OUT_BUFFER) != IDOK) {
         return std::vector<unsigned char>();
     }
     return mode;
+}
+
+// Whether mode holds a whole settings record, its driver's part included.
+bool WholeMode(const std::vector<unsigned char>& mode) {
+    constexpr size_t kFixedPart = offsetof(DEVMODEW, dmFields) + sizeof(DWORD);
+    if (mode.size() < kFixedPart) {
+        return false;
+    }
+    const auto* record = reinterpret_cast<const DEVMODEW*>(mode.data());
+    return record->dmSize >= kFixedPart &&
+           static_cast<size_t>(record->dmSize) + record->dmDriverExtra <= mode.size();
 }
 
 }  // namespace
@@ -123,7 +134,7 @@ int CobolPrint::ApplyPrinterSettings(const std::wstring& printer, const PrinterR
         if (opened.Get() == nullptr) {
             return Fail(cobol::kPrinterFailed);
         }
-        mode = DriverMode(opened.Get(), printer, nullptr);
+        mode = DriverMode(opened.Get(), printer);
         if (mode.empty()) {
             return Fail(cobol::kPrinterFailed);
         }
@@ -143,22 +154,18 @@ int CobolPrint::ApplyChosenSettings(const std::wstring& printer, std::vector<uns
     if (opened.Get() == nullptr) {
         return Fail(cobol::kPrinterFailed);
     }
-    // A record from elsewhere is taken only whole, and its driver keeps what
-    // it supports of it.
-    const auto* in = reinterpret_cast<const DEVMODEW*>(mode.data());
-    if (!mode.empty() && (mode.size() < offsetof(DEVMODEW, dmFields) + sizeof in->dmFields ||
-                          static_cast<size_t>(in->dmSize) + in->dmDriverExtra > mode.size() ||
-                          in->dmSize < offsetof(DEVMODEW, dmFields) + sizeof in->dmFields)) {
+    if (mode.empty()) {
+        mode = DriverMode(opened.Get(), printer);
+        if (mode.empty()) {
+            return Fail(cobol::kPrinterFailed);
+        }
+    } else if (!WholeMode(mode)) {
+        // A record from elsewhere is taken only whole.
         ::SetLastError(ERROR_INVALID_PARAMETER);
         return Fail(cobol::kInvalid);
     }
-    std::vector<unsigned char> merged =
-        DriverMode(opened.Get(), printer, mode.empty() ? nullptr : in);
-    if (merged.empty()) {
-        return Fail(cobol::kPrinterFailed);
-    }
     state_.settingsPrinter = printer;
-    state_.settingsMode = std::move(merged);
+    state_.settingsMode = std::move(mode);
     int result = cobol::kDone;
     // The open job's device can only take another mode of its own printer.
     if (state_.job != 0 && !state_.raw && state_.dc != nullptr &&

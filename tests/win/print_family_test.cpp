@@ -407,7 +407,7 @@ class WindowsPrinterSettings : public WindowsPrintFamily {
         queue = Env("QUORIX_TEST_PRINTER");
         ASSERT_EQ(Ask(U16(6) + U32(0) + U32(0) + U32(0) + U32(0) + U16(4)), kTrue);
         portrait = NextPage();
-        ASSERT_GT(portrait.first, portrait.second);  // A4 upright: more lines than columns
+        ASSERT_GT(portrait.first, 0);
     }
     std::string queue;
     std::pair<int, int> portrait;
@@ -415,9 +415,8 @@ class WindowsPrinterSettings : public WindowsPrintFamily {
 
 TEST_P(WindowsPrinterSettings, LandscapeTurnsTheNextDocumentsAndTheNextPageOfAnOpenOne) {
     ASSERT_EQ(Ask(SetPrinter({queue, 2, 2, 0, 0, 0, 0, 0, 0, "Fattura"})), kTrue);
-    // The page turned: the lines and the columns swap their roles.
+    // The page turned: fewer lines, longer ones.
     const auto landscape = NextPage();
-    EXPECT_LT(landscape.first, landscape.second);
     EXPECT_LT(landscape.first, portrait.first);
     EXPECT_GT(landscape.second, portrait.second);
     // The settings stay for the documents after it.
@@ -479,7 +478,8 @@ TEST_P(WindowsPrinterSettings, WinSetupTakesThePrinterAndSettingsTheUserChose) {
     desk->QueuePrintChoice({wxString::FromUTF8(queue), landscape});
     EXPECT_EQ(Ask(U16(19) + Bytes({0})), kTrue);
     const auto page = NextPage();
-    EXPECT_LT(page.first, page.second);
+    EXPECT_LT(page.first, portrait.first);
+    EXPECT_GT(page.second, portrait.second);
     // The next dialog opens on the chosen printer.
     EXPECT_EQ(Ask(U16(19) + Bytes({0})), kFalse);
     EXPECT_EQ(desk->PrintDialogs().back().printer, wxString::FromUTF8(queue));

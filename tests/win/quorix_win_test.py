@@ -723,6 +723,80 @@ class QuorixWinTest(unittest.TestCase):
         finally:
             shutil.rmtree(folder, ignore_errors=True)
 
+    def test_7_printer_settings_reach_the_printed_document(self):
+        """SET PRINTER (18) chooses the queue with landscape pages, two
+        copies and a title; the next GDI job is drawn on a landscape page
+        and the PostScript that reaches the queue's device says so, names
+        the document and asks for the copies. An unknown printer is
+        refused; GET MEDIA (23) and GET INFO (36) describe the queue."""
+        queue = os.environ.get("QUORIX_TEST_PRINTER")
+        device = os.environ.get("QUORIX_TEST_PRINTER_OUTPUT")
+        self.assertTrue(queue and device, "no test print scheduler in the environment")
+        ws = WebSocket(self.program.tls, self.tls_context())
+        request = [0]
+
+        def ask(sub, fields=b""):
+            request[0] += 1
+            return json_answer(ws.command(1, request[0], u16(1) + u16(sub) + fields))
+
+        def large(text):
+            data = text.encode() + b"\0"
+            return u32(len(data)) + data
+
+        def set_printer(name, copies, orientation, title):
+            values = struct.pack("!8h", copies, orientation, 0, 0, 0, 0, 0, 0)
+            return ask(18, large(name) + values + large(title))
+
+        true, false = {"response": True}, {"response": False}
+        try:
+            self.check_greeting(ws)
+            self.assertEqual(ws.open_session(PAIRING), b"OK")
+            self.assertEqual(set_printer("nessuna-coda", 2, 2, "mai"), false)
+            media = ask(23, string_field(queue) + string_field(""))["response"]
+            self.assertLessEqual(len(media["trays"]), 13, media)
+            self.assertEqual(ask(23, string_field("nessuna-coda") + string_field("")), false)
+            described = ask(36, string_field(queue))["printers"][0]
+            self.assertIn("A4", [form["name"] for form in described["formInfos"]])
+
+            if os.path.exists(device):
+                os.remove(device)
+            self.assertEqual(ask(6, u32(100) + u32(100) + u32(100) + u32(100) + u16(2)), true)
+            # The queue's own page, measured on a document closed unprinted.
+            file_id = ask(2, b"\x00")["response"]["fileId"]
+            upright = ask(7)["response"]["layout"]
+            self.assertEqual(ask(3, struct.pack("!HB", file_id, 0)), true)
+            self.assertEqual(set_printer(queue, 2, 2, "Fattura 42"), true)
+            file_id = ask(2, b"\x00")["response"]["fileId"]
+            self.assertGreater(file_id, 0)
+            layout = ask(7)["response"]["layout"]
+            data = b"ORIZZONTALE"
+            fields = struct.pack("!HhH", file_id, 1, len(data) + 1)
+            self.assertEqual(ask(4, fields + data + b"\0"), true)
+            self.assertEqual(ask(3, struct.pack("!HB", file_id, 0)), true)
+        finally:
+            ws.close()
+
+        def received():
+            try:
+                with open(device, "rb") as out:
+                    return out.read()
+            except OSError:
+                return b""
+
+        wait_until("the printed document at the queue's device",
+                   lambda: received().rstrip().endswith(b"%%EOF"), 120)
+        document = received()
+        artifacts = os.environ.get("QUORIX_ARTIFACTS")
+        if artifacts:
+            os.makedirs(artifacts, exist_ok=True)
+            with open(os.path.join(artifacts, "settings-job.ps"), "wb") as out:
+                out.write(document)
+        # The turned page has fewer lines, and longer ones.
+        self.assertLess(layout["rows"], upright["rows"], (layout, upright))
+        self.assertGreater(layout["columns"], upright["columns"], (layout, upright))
+        self.assertIn(b"%%Title: Fattura 42", document)
+        self.assertIn(b"%%Orientation: Landscape", document)
+
     def test_3_unknown_pairing_is_refused(self):
         # The stored pairing is admitted at once (test 2); another one, while
         # the settings hold a pairing and do not allow several, is refused.

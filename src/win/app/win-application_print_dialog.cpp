@@ -4,9 +4,8 @@
 // The application's header brings winsock2.h before windows.h, as the
 // sockets need; the dialog's header comes after both.
 #include "win/app/win-application.h"
-// clang-format off
+
 #include <commdlg.h>
-// clang-format on
 
 #include <cstring>
 
