@@ -725,10 +725,11 @@ class QuorixWinTest(unittest.TestCase):
 
     def test_7_printer_settings_reach_the_printed_document(self):
         """SET PRINTER (18) chooses the queue with landscape pages, two
-        copies and a title; the next GDI job is drawn on a landscape page
-        and the PostScript that reaches the queue's device says so, names
-        the document and asks for the copies. An unknown printer is
-        refused; GET MEDIA (23) and GET INFO (36) describe the queue."""
+        copies and a title; the next GDI job is drawn on a landscape page:
+        the document that reaches the queue's device bears the title, and
+        its one line of text runs up the upright sheet, as a turned page's
+        line does. An unknown printer is refused; GET MEDIA (23) and GET
+        INFO (36) describe the queue."""
         queue = os.environ.get("QUORIX_TEST_PRINTER")
         device = os.environ.get("QUORIX_TEST_PRINTER_OUTPUT")
         self.assertTrue(queue and device, "no test print scheduler in the environment")
@@ -794,8 +795,28 @@ class QuorixWinTest(unittest.TestCase):
         # The turned page has fewer lines, and longer ones.
         self.assertLess(layout["rows"], upright["rows"], (layout, upright))
         self.assertGreater(layout["columns"], upright["columns"], (layout, upright))
-        self.assertIn(b"%%Title: Fattura 42", document)
-        self.assertIn(b"%%Orientation: Landscape", document)
+        # PostScript from wine's driver, or PDF when the queue's filters
+        # convert it.
+        self.assertTrue(b"%%Title: Fattura 42" in document or b"/Title(Fattura 42)" in document,
+                        document[:400])
+        ghostscript = shutil.which("gs")
+        self.assertIsNotNone(ghostscript, "ghostscript (gs) is needed to read the page")
+        folder = tempfile.mkdtemp(prefix="quorix-settings-")
+        try:
+            path = os.path.join(folder, "job")
+            with open(path, "wb") as out:
+                out.write(document)
+            marks = subprocess.run([ghostscript, "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER",
+                                    "-sDEVICE=bbox", path], capture_output=True, text=True,
+                                   timeout=120).stderr
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+        box = [line.split()[1:] for line in marks.splitlines()
+               if line.startswith("%%BoundingBox:")]
+        self.assertEqual(len(box), 1, marks)
+        left, bottom, right, top = (int(v) for v in box[0])
+        # "ORIZZONTALE" is eleven characters wide and one high.
+        self.assertGreater(top - bottom, 3 * (right - left), marks)
 
     def test_3_unknown_pairing_is_refused(self):
         # The stored pairing is admitted at once (test 2); another one, while
