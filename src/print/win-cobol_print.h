@@ -55,6 +55,9 @@ struct CobolState {
     // The line printer's page position of this job (line counter, characters
     // on the line, channel stops).
     PageLines lines;
+    // Graphics and bitmaps.
+    HBRUSH brush = nullptr;  // null: the device context's own
+    HPEN pen = nullptr;
 };
 
 class CobolPrint {
@@ -143,6 +146,37 @@ class CobolPrint {
     std::map<unsigned, CobolState> jobs_;
     std::optional<DeviceString> preferred_;
     int lastError_ = 0;
+
+    // Graphics and bitmaps (win-cobol_graphics.cpp). Coordinates are
+    // hundredths of a cobol::GraphUnit; shapes and bitmaps need a GDI
+    // document (kNoDevice), and a point outside the printable area fails with
+    // kOutside.
+  public:
+    // 23: the brush of the shapes that follow: style 0 solid, 1 hollow, 2 to
+    // 7 hatches, 8 to 10 the stock greys, above 10 hollow.
+    int SetBrush(unsigned style, COLORREF color);
+    // 24: the pen: a style above 6 is solid, else that Windows pen style;
+    // width in dots.
+    int SetPen(unsigned style, unsigned width, COLORREF color);
+    // 25: shape 1 rectangle, 2 rounded rectangle, 3 line, from the start to
+    // the end point (an end coordinate of cobol::kToEdge: the edge).
+    int DrawShape(unsigned shape, std::int64_t startX, std::int64_t startY, std::int64_t endX,
+                  std::int64_t endY, int unit);
+    // 26: moves the cursor to a point.
+    int MoveToPosition(std::int64_t x, std::int64_t y, int unit);
+    // 11: the image in the file at path (any format the Windows imaging
+    // library reads: BMP, PNG, JPEG, GIF, TIFF) stretched over width by
+    // height character cells of the current font, its top left corner
+    // column cells across and row lines down from the margins' corner.
+    int PrintBitmap(const std::wstring& path, unsigned column, unsigned row, unsigned width,
+                    unsigned height);
+
+  private:
+    // Frees a job's brush and pen (unselected first).
+    static void ReleaseGraphics(CobolState& state);
+    // Makes the page break a form feed asked for, so that what is drawn
+    // lands on the page the text after it would; false when it failed.
+    bool BeforeDrawing();
 };
 
 }  // namespace print

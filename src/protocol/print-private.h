@@ -94,5 +94,11 @@ const char* EngineGetPageLayout(const Call& call);
 const char* EngineSetStdFont(const Call& call);
 const char* EngineSetPageLines(const Call& call);
 const char* EngineGetSpoolErr(const Call& call);
+// Graphics and bitmaps (win-protocol-print-graphics.cpp).
+const char* EngineGraphDraw(const Call& call);
+const char* EngineGraphBrush(const Call& call);
+const char* EngineGraphPen(const Call& call);
+const char* EngineMoveToPos(const Call& call);
+const char* EnginePrintBitmap(const Call& call);
 
 }  // namespace print_family

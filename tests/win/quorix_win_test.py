@@ -45,6 +45,7 @@ import time
 import unittest
 import urllib.parse
 import uuid
+import zlib
 
 IDENTIFIED_KEY = (
     "wE1ag7r6fbktmbriGunrKU1FtlwQXEMFyOdfezEIky611nXykXahESKMnrYJM3BdzrWoHJ9TPk1a4KY3heXY"
@@ -722,6 +723,172 @@ class QuorixWinTest(unittest.TestCase):
                                 document], check=True, timeout=120)
         finally:
             shutil.rmtree(folder, ignore_errors=True)
+
+    def test_7_gdi_job_draws_shapes_and_a_bitmap_where_their_coordinates_put_them(self):
+        """Graphics of a GDI job, rendered back by ghostscript at 100 dots
+        per inch: with one inch margins, a green rectangle with a red border
+        from (1, 1) to (3, 2) inches inside the margins, a black line 3
+        inches down from the left margin to the right one (end -1), a blue
+        PNG stretched over 20 by 6 character cells 10 cells across and 24
+        lines down, and text moved to (1, 7) inches. Points outside the page
+        are refused, and nothing is drawn once the job is closed."""
+        queue = os.environ.get("QUORIX_TEST_PRINTER")
+        device = os.environ.get("QUORIX_TEST_PRINTER_OUTPUT")
+        self.assertTrue(queue and device, "no test print scheduler in the environment")
+        ghostscript = shutil.which("gs")
+        self.assertIsNotNone(ghostscript, "ghostscript (gs) is needed to read the pages")
+        ws = WebSocket(self.program.tls, self.tls_context())
+        request = [0]
+
+        def ask(sub, fields=b""):
+            request[0] += 1
+            return json_answer(ws.command(1, request[0], u16(1) + u16(sub) + fields))
+
+        def solid_png(width, height, rgb):
+            def chunk(kind, data):
+                return (struct.pack("!I", len(data)) + kind + data +
+                        struct.pack("!I", zlib.crc32(kind + data)))
+            rows = b"".join(b"\0" + bytes(rgb) * width for _ in range(height))
+            return (b"\x89PNG\r\n\x1a\n" +
+                    chunk(b"IHDR", struct.pack("!IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+                    chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+        drawn = {"response": {"retCode": True}}
+        inches = u16(1)
+        try:
+            self.check_greeting(ws)
+            self.assertEqual(ws.open_session(PAIRING), b"OK")
+            if os.path.exists(device):
+                os.remove(device)
+            self.assertEqual(ask(6, u32(100) * 4 + u16(2)), {"response": True})
+            file_id = ask(2, b"\x00")["response"]["fileId"]
+            self.assertGreater(file_id, 0)
+
+            def write(line_feed, text):
+                data = text.encode("ascii")
+                return ask(4, struct.pack("!HhH", file_id, line_feed, len(data) + 1) +
+                           data + b"\0")
+
+            def shape(kind, x0, y0, x1, y1, unit=inches):
+                return ask(9, u16(kind) + u32(x0) + u32(y0) + u32(x1) + u32(y1) + unit)
+
+            self.assertEqual(write(1, "GRAFICA"), {"response": True})
+            # Colours are 0x00BBGGRR; the pen is 12 dots wide.
+            self.assertEqual(ask(10, u16(0) + u32(0x00FF00)), drawn)
+            self.assertEqual(ask(11, u16(0) + u16(12) + u32(0x0000FF)), drawn)
+            self.assertEqual(shape(1, 100, 100, 300, 200), drawn)
+            self.assertEqual(ask(11, u16(9) + u16(12) + u32(0)), drawn)
+            self.assertEqual(shape(3, 0, 300, 0xFFFFFFFF, 300), drawn)
+            png = solid_png(4, 4, (0, 0, 255))
+            self.assertEqual(ask(12, u16(len(png)) + png + u32(10) + u32(24) + u32(20) +
+                                 u32(6) + u16(0)), drawn)
+            self.assertEqual(ask(13, u32(100) + u32(700) + inches + u16(0)), drawn)
+            self.assertEqual(write(32767, "MOSSO"), {"response": True})
+            # Outside the page: 50 inches across, 40 inches down.
+            refused = {"response": {"retCode": False, "errCode": 0}}
+            self.assertEqual(shape(1, 0, 0, 5000, 100), refused)
+            self.assertEqual(ask(13, u32(0) + u32(4000) + inches + u16(0)), refused)
+            self.assertEqual(ask(3, struct.pack("!HB", file_id, 0)), {"response": True})
+            self.assertEqual(shape(1, 100, 100, 300, 200)["response"]["retCode"], False)
+        finally:
+            ws.close()
+
+        def received():
+            try:
+                with open(device, "rb") as out:
+                    return out.read()
+            except OSError:
+                return b""
+
+        wait_until("the printed document at the queue's device",
+                   lambda: received().rstrip().endswith(b"%%EOF"), 120)
+        folder = tempfile.mkdtemp(prefix="quorix-graphics-")
+        try:
+            document = os.path.join(folder, "job.ps")
+            with open(document, "wb") as out:
+                out.write(received())
+            image = os.path.join(folder, "page.ppm")
+            subprocess.run([ghostscript, "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER",
+                            "-sDEVICE=ppmraw", "-r100", "-sOutputFile=" + image, document],
+                           check=True, timeout=120)
+            artifacts = os.environ.get("QUORIX_ARTIFACTS")
+            if artifacts:
+                os.makedirs(artifacts, exist_ok=True)
+                subprocess.run([ghostscript, "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER",
+                                "-sDEVICE=png16m", "-r100", "-sOutputFile=" +
+                                os.path.join(artifacts, "gdi-graphics.png"), document],
+                               check=True, timeout=120)
+            with open(image, "rb") as ppm:
+                header = []
+                while len(header) < 4:
+                    line = ppm.readline()
+                    if not line.startswith(b"#"):  # ghostscript names itself
+                        header += line.split()
+                width, height = int(header[1]), int(header[2])
+                pixels = ppm.read()
+            self.assertEqual(header[0], b"P6")
+            text_out = os.path.join(folder, "page.txt")
+            subprocess.run([ghostscript, "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER",
+                            "-sDEVICE=txtwrite", "-sOutputFile=" + text_out, document],
+                           check=True, timeout=120)
+            with open(text_out, encoding="utf-8", errors="replace") as text:
+                words = text.read().split()
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+        self.assertIn("GRAFICA", words)
+        self.assertIn("MOSSO", words)
+
+        def rgb(x, y):
+            at = (y * width + x) * 3
+            return tuple(pixels[at:at + 3])
+
+        def kind(x, y):
+            r, g, b = rgb(x, y)
+            if r > 180 and g > 180 and b > 180:
+                return "white"
+            if r > 180 and g < 90 and b < 90:
+                return "red"
+            if g > 180 and r < 90 and b < 90:
+                return "green"
+            if b > 180 and r < 90 and g < 90:
+                return "blue"
+            return "dark" if r < 90 and g < 90 and b < 90 else "other"
+
+        def near(x, y, wanted, reach=3):
+            return any(kind(x + dx, y + dy) == wanted for dx in range(-reach, reach + 1)
+                       for dy in range(-reach, reach + 1))
+
+        # The rectangle: 2 to 4 inches across, 2 to 3 down the sheet.
+        for x, y in [(200, 250), (399, 250), (300, 200), (300, 299)]:
+            self.assertTrue(near(x, y, "red"), ("border", x, y, rgb(x, y)))
+        for x, y in [(300, 250), (230, 220), (370, 280)]:
+            self.assertEqual(kind(x, y), "green", (x, y, rgb(x, y)))
+        for x, y in [(190, 250), (410, 250), (300, 190), (300, 310)]:
+            self.assertEqual(kind(x, y), "white", (x, y, rgb(x, y)))
+        # The line: 4 inches down, from the left margin to the right one.
+        for x in (105, width // 2, width - 106):
+            self.assertTrue(near(x, 400, "dark"), ("line", x, rgb(x, 400)))
+            self.assertEqual(kind(x, 410), "white", ("below the line", x))
+        self.assertEqual(kind(width - 90, 400), "white", "the line ends at the right margin")
+        # The image: its cells keep the ratios of the request whatever the
+        # font's cell measures (10 of 20 cells across, 24 of 6 lines down).
+        blue = [(x, y) for y in range(height) for x in range(width)
+                if kind(x, y) == "blue"]
+        self.assertTrue(blue, "no blue image on the page")
+        left, right = min(x for x, _ in blue), max(x for x, _ in blue) + 1
+        top, bottom = min(y for _, y in blue), max(y for _, y in blue) + 1
+        self.assertEqual(len(blue), (right - left) * (bottom - top), "the image is not whole")
+        self.assertAlmostEqual((left - 100) / (right - left), 10 / 20, delta=0.05)
+        self.assertAlmostEqual((top - 100) / (bottom - top), 24 / 6, delta=0.15)
+        self.assertGreater(top, 410)
+        # The first line's text at the margins' corner; the moved text starts
+        # 2 inches across and 8 down, nothing of it left of there.
+        self.assertTrue(any(kind(x, y) == "dark" for x in range(100, 300)
+                            for y in range(100, 125)), "no text at the top margin")
+        moved = [(x, y) for x in range(100, 450) for y in range(795, 840)
+                 if kind(x, y) == "dark"]
+        self.assertTrue(moved, "no moved text")
+        self.assertGreaterEqual(min(x for x, _ in moved), 198, moved[:5])
 
     def test_3_unknown_pairing_is_refused(self):
         # The stored pairing is admitted at once (test 2); another one, while
