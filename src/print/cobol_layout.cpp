@@ -7,8 +7,13 @@ namespace print::cobol {
 
 namespace {
 
-// value (hundredths of the unit) in dots, rounded to the nearest dot.
-int ToDots(int value, int unit, int dpi, int cell) {
+int AtLeastZero(int value) {
+    return std::max(value, 0);
+}
+
+}  // namespace
+
+int HundredthsToDots(int value, MarginUnit unit, int dpi, int cell) {
     std::int64_t numerator = value;
     std::int64_t denominator = 100;
     switch (unit) {
@@ -31,12 +36,6 @@ int ToDots(int value, int unit, int dpi, int cell) {
     return static_cast<int>(rounded);
 }
 
-int AtLeastZero(int value) {
-    return std::max(value, 0);
-}
-
-}  // namespace
-
 std::optional<Margins> MarginsInDots(const MarginRequest& request, const DeviceMetrics& device,
                                      int lineHeight, int charWidth) {
     if (request.unit < kCells || request.unit > kDots) {
@@ -46,15 +45,16 @@ std::optional<Margins> MarginsInDots(const MarginRequest& request, const DeviceM
     // area, whose edges the device measures from.
     const int bottomStrip = AtLeastZero(device.physicalHeight - device.pageHeight - device.offsetY);
     const int rightStrip = AtLeastZero(device.physicalWidth - device.pageWidth - device.offsetX);
+    const auto unit = static_cast<MarginUnit>(request.unit);
     Margins margins;
     margins.top =
-        AtLeastZero(ToDots(request.top, request.unit, device.dpiY, lineHeight) - device.offsetY);
+        AtLeastZero(HundredthsToDots(request.top, unit, device.dpiY, lineHeight) - device.offsetY);
     margins.bottom =
-        AtLeastZero(ToDots(request.bottom, request.unit, device.dpiY, lineHeight) - bottomStrip);
+        AtLeastZero(HundredthsToDots(request.bottom, unit, device.dpiY, lineHeight) - bottomStrip);
     margins.left =
-        AtLeastZero(ToDots(request.left, request.unit, device.dpiX, charWidth) - device.offsetX);
+        AtLeastZero(HundredthsToDots(request.left, unit, device.dpiX, charWidth) - device.offsetX);
     margins.right =
-        AtLeastZero(ToDots(request.right, request.unit, device.dpiX, charWidth) - rightStrip);
+        AtLeastZero(HundredthsToDots(request.right, unit, device.dpiX, charWidth) - rightStrip);
     return margins;
 }
 

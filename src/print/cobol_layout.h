@@ -94,4 +94,8 @@ bool LineFits(int y, int lineHeight, const DeviceMetrics& device, const Margins&
 // A font's cell height in dots for a size in points.
 int PointsToDots(int points, int dpi);
 
+// value, hundredths of unit, in dots rounded to the nearest dot; cells are
+// `cell` dots each.
+int HundredthsToDots(int value, MarginUnit unit, int dpi, int cell);
+
 }  // namespace print::cobol

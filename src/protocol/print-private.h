@@ -94,5 +94,13 @@ const char* EngineGetPageLayout(const Call& call);
 const char* EngineSetStdFont(const Call& call);
 const char* EngineSetPageLines(const Call& call);
 const char* EngineGetSpoolErr(const Call& call);
+// Fonts, colour and columns (win-protocol-print-columns.cpp).
+const char* EngineSetTextColor(const Call& call);
+const char* EngineSetFont(const Call& call);
+const char* EngineGetCapabilities(const Call& call);
+const char* EngineSetColumns(const Call& call);
+const char* EngineSetDataColumns(const Call& call);
+const char* EngineClearColumns(const Call& call);
+const char* EngineClearDataColumns(const Call& call);
 
 }  // namespace print_family
