@@ -68,6 +68,10 @@ int AtLeastZero(int value) {
 
 }  // namespace
 
+int HundredthsToDots(int value, MarginUnit unit, int dpi, int cell) {
+    return ToDots(value, unit, dpi, cell);
+}
+
 std::optional<Margins> MarginsInDots(const MarginRequest& request, const DeviceMetrics& device,
                                      int lineHeight, int charWidth) {
     if (request.unit < kCells || request.unit > kDots) {

@@ -126,4 +126,8 @@ std::optional<Point> GraphPoint(std::int64_t x, std::int64_t y, int unit, bool t
                                 const DeviceMetrics& device, const Margins& margins, int lineHeight,
                                 int charWidth);
 
+// value, hundredths of unit, in dots rounded to the nearest dot; cells are
+// `cell` dots each.
+int HundredthsToDots(int value, MarginUnit unit, int dpi, int cell);
+
 }  // namespace print::cobol

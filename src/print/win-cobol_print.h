@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "print/cobol_columns.h"
 #include "print/cobol_layout.h"
 #include "print/device_string.h"
 #include "print/page_lines.h"
@@ -58,6 +59,12 @@ struct CobolState {
     // Graphics and bitmaps.
     HBRUSH brush = nullptr;  // null: the device context's own
     HPEN pen = nullptr;
+    // Fonts, colour and columns.
+    // The font of SET FONT, used while the standard font is 0.
+    std::optional<cobol::FontRequest> setFont;
+    int backgroundMode = TRANSPARENT;            // of text without page columns
+    std::vector<unsigned> dataColumns;           // 1-based positions, ascending
+    std::vector<cobol::PageColumn> pageColumns;  // ordered by start
 };
 
 class CobolPrint {
@@ -117,6 +124,47 @@ class CobolPrint {
     void SetPreferred(DeviceString device) { preferred_ = std::move(device); }
     void DropPreferred() { preferred_.reset(); }
     const std::optional<DeviceString>& Preferred() const { return preferred_; }
+
+    // Fonts, colour and columns.
+    // (win-cobol_fonts.cpp, win-cobol_columns.cpp)
+    // 8: the job's font becomes face at points (height points x vertical
+    // dpi / 72), weight 700 when bold else 400, italic or not; the line
+    // height and character width follow it. Needs a document.
+    int SetFont(const std::wstring& face, unsigned points, bool bold, bool italic);
+    // 10: whether the device copies bitmaps (RC_BITMAP64 and RC_STRETCHDIB):
+    // the current job's, else printer's (empty: the preferred printer, else
+    // the Windows default).
+    int Capabilities(const std::wstring& printer, bool* copiesBitmaps);
+    // 31: the text colour (0x00BBGGRR); previous receives the one it
+    // replaces. Needs a document.
+    int SetTextColour(unsigned rgb, unsigned* previous);
+    // 40: background of text without page columns, 1 transparent or 2
+    // opaque.
+    int SetBackgroundMode(int mode);
+    // 18 and 19: data-column positions (1-based characters), kept for the
+    // next document when none is open.
+    int AddDataColumn(unsigned position);
+    int ClearDataColumns();
+    // 20: a page column; start, indent and separation are hundredths of
+    // unit (cobol::ColumnUnit); an empty face or size 0 uses the job's
+    // font. Needs a document. The columns are lined up (41) after each
+    // one. 21 drops them all.
+    struct PageColumnRequest {
+        unsigned start = 0;
+        unsigned indent = 0;
+        unsigned separation = 0;
+        std::wstring face;
+        unsigned points = 0;
+        bool bold = false;
+        bool italic = false;
+        int unit = cobol::kColumnCells;
+        int alignment = cobol::kAlignLeft;
+        bool transparent = true;
+    };
+    int AddPageColumn(const PageColumnRequest& request);
+    int ClearPageColumns();
+    // 41: lines up the baselines of the page columns' fonts.
+    int AlignPageColumns();
 
   private:
     // Makes job the engine's state (saving the current one); false when it

@@ -100,5 +100,13 @@ const char* EngineGraphBrush(const Call& call);
 const char* EngineGraphPen(const Call& call);
 const char* EngineMoveToPos(const Call& call);
 const char* EnginePrintBitmap(const Call& call);
+// Fonts, colour and columns (win-protocol-print-columns.cpp).
+const char* EngineSetTextColor(const Call& call);
+const char* EngineSetFont(const Call& call);
+const char* EngineGetCapabilities(const Call& call);
+const char* EngineSetColumns(const Call& call);
+const char* EngineSetDataColumns(const Call& call);
+const char* EngineClearColumns(const Call& call);
+const char* EngineClearDataColumns(const Call& call);
 
 }  // namespace print_family

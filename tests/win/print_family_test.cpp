@@ -5,7 +5,9 @@
 // measured by its font, margins and lines per page; the status of a spooler
 // job by number; PRINT BITMAP and the graphics commands (brush, pen, shapes,
 // positions), answered by what the engine drew; the preferred printer; the
-// printer list and one printer's paper forms; 22 and 99.
+// printer list and one printer's paper forms; 22 and 99. The engine's font,
+// colour, column and background operations that need a document or check
+// their values.
 // winsock2.h brings windows.h, after itself as the test client's socket
 // headers need it.
 #include <winsock2.h>
@@ -19,6 +21,7 @@
 #include "json/json.h"
 #include "print/printer.h"
 #include "print/printer_info.h"
+#include "print/win-cobol_print.h"
 #include "protocol/family_session.h"
 #include "support/files.h"
 #include "support/wait.h"
@@ -468,6 +471,65 @@ TEST(WindowsPreferredPrinter, OpenedJobsGoToItUntilItIsCleared) {
     EXPECT_EQ(job->GetDestination(), device.printer);
     printer.FreePrinterInfo();
     EXPECT_FALSE(printer.Preferred().has_value());
+}
+
+TEST(WindowsCobolEngine, FontColourAndColumnsNeedADocumentAndValidValues) {
+    namespace cobol = print::cobol;
+    print::CobolPrint engine;
+    print::CobolPrint::PageColumnRequest column;
+    unsigned previous = 0;
+    // No document: nothing to measure fonts on or draw with.
+    EXPECT_EQ(engine.SetFont(L"Courier New", 12, false, false), cobol::kNoDevice);
+    EXPECT_EQ(engine.SetTextColour(0xFF, &previous), cobol::kNoDevice);
+    EXPECT_EQ(engine.AddPageColumn(column), cobol::kNoDevice);
+    EXPECT_EQ(engine.AlignPageColumns(), cobol::kNoDevice);
+    // Background: 1 transparent, 2 opaque, nothing else.
+    for (int mode : {0, 3}) {
+        EXPECT_EQ(engine.SetBackgroundMode(mode), cobol::kInvalid) << mode;
+    }
+    EXPECT_EQ(engine.SetBackgroundMode(OPAQUE), cobol::kDone);
+
+    const int job = engine.StartDocument(false, L"", L"colonne");
+    ASSERT_GT(job, 0);
+    EXPECT_EQ(engine.AlignPageColumns(), cobol::kNoColumns);
+    // Each colour gives back the one it replaces; the first is black.
+    EXPECT_EQ(engine.SetTextColour(0x0000FF, &previous), cobol::kDone);
+    EXPECT_EQ(previous, 0u);
+    EXPECT_EQ(engine.SetTextColour(0x00FF00, &previous), cobol::kDone);
+    EXPECT_EQ(previous, 0xFFu);
+    EXPECT_EQ(engine.SetTextColour(0x01000000, &previous), cobol::kInvalid);
+    EXPECT_EQ(previous, 0xFFu);
+    struct Case {
+        const char* what;
+        unsigned start;
+        int unit;
+        std::wstring face;
+        unsigned points;
+    } invalid[] = {
+        {"unit", 100, 7, L"", 0},
+        {"start", 0x80000000u, cobol::kColumnDots, L"", 0},
+        {"size", 100, cobol::kColumnInches, L"Courier New", 5000},
+    };
+    for (const Case& c : invalid) {
+        column.start = c.start;
+        column.unit = c.unit;
+        column.face = c.face;
+        column.points = c.points;
+        EXPECT_EQ(engine.AddPageColumn(column), cobol::kInvalid) << c.what;
+    }
+    for (const wchar_t* face : {L"", L"Courier New"}) {
+        column.start = face[0] == 0 ? 0 : 300;
+        column.unit = cobol::kColumnInches;
+        column.face = face;
+        column.points = 20;
+        EXPECT_EQ(engine.AddPageColumn(column), cobol::kDone);
+    }
+    EXPECT_EQ(engine.AlignPageColumns(), cobol::kDone);
+    EXPECT_EQ(engine.SetFont(L"", 12, false, false), cobol::kInvalid);
+    EXPECT_EQ(engine.SetFont(L"Courier New", 0, false, false), cobol::kInvalid);
+    EXPECT_EQ(engine.SetFont(L"Courier New", 30, true, true), cobol::kDone);
+    // Nothing was printed: the document is dropped.
+    EXPECT_EQ(engine.EndDocument(static_cast<unsigned>(job)), cobol::kDone);
 }
 
 }  // namespace

@@ -890,6 +890,184 @@ class QuorixWinTest(unittest.TestCase):
         self.assertTrue(moved, "no moved text")
         self.assertGreaterEqual(min(x for x, _ in moved), 198, moved[:5])
 
+    def test_7_gdi_job_lays_lines_out_in_columns_with_its_fonts(self):
+        """SET FONT makes the job's lines taller, so fewer fit on a page;
+        with page columns (SET COLUMNS) and data columns (SET DATA COLUMNS) a
+        line is cut at the data columns and its pieces are drawn in the page
+        columns, in their own fonts, on one baseline. Ghostscript reads the
+        pages back as text with each piece's place and size."""
+        import re
+
+        queue = os.environ.get("QUORIX_TEST_PRINTER")
+        device = os.environ.get("QUORIX_TEST_PRINTER_OUTPUT")
+        self.assertTrue(queue and device, "no test print scheduler in the environment")
+        ghostscript = shutil.which("gs")
+        self.assertIsNotNone(ghostscript, "ghostscript (gs) is needed to read the pages")
+        ws = WebSocket(self.program.tls, self.tls_context())
+        request = [0]
+
+        def ask(sub, fields=b""):
+            request[0] += 1
+            return json_answer(ws.command(1, request[0], u16(1) + u16(sub) + fields))
+
+        true, false = {"response": True}, {"response": False}
+        ret_true = {"response": {"retCode": True}}
+
+        def page_column(start, font, size, alignment, units=1, bold=0):
+            # column, start, indent, separation, font, size, bold, italic,
+            # units, alignment, transparent
+            return ask(29, u32(0) + u32(start) + u32(0) + u32(10) + string_field(font) +
+                       u32(size) + bytes([bold, 0, units, alignment, 1]))
+
+        header = "CODICE    DESCRIZIONE         IMPORTO"
+        row = "A1        VITE A TESTA PIANA    12,50"
+        try:
+            self.check_greeting(ws)
+            self.assertEqual(ws.open_session(PAIRING), b"OK")
+            # Without a document there is no font, colour or page column to
+            # set; data columns are kept for the next document.
+            self.assertEqual(ask(15, string_field("Courier New") + u32(24) + b"\x01\x00"), false)
+            self.assertFalse(ask(14, u32(0xFF))["response"]["retCode"])
+            self.assertFalse(page_column(0, "", 0, 0)["response"]["retCode"])
+            self.assertIsInstance(ask(28)["response"]["capabilities"], bool)
+            self.assertEqual(ask(30, u32(11)), true)
+            self.assertEqual(ask(30, u32(0)), false)  # positions count from 1
+
+            if os.path.exists(device):
+                os.remove(device)
+            self.assertEqual(ask(6, u32(100) + u32(100) + u32(100) + u32(100) + u16(2)), true)
+            file_id = ask(2, b"\x00")["response"]["fileId"]
+            self.assertGreater(file_id, 0)
+            standard_rows = ask(7)["response"]["layout"]["rows"]
+            # Twice the standard font's 12 points: about half the lines fit.
+            self.assertEqual(ask(15, string_field("Courier New") + u32(24) + b"\x01\x00"), true)
+            rows = ask(7)["response"]["layout"]["rows"]
+            self.assertLess(rows, standard_rows * 0.6, (rows, standard_rows))
+            self.assertGreater(rows, 5)
+            for name, size in (("", 24), ("Courier New", 0), ("Courier New", 5000)):
+                self.assertEqual(ask(15, string_field(name) + u32(size) + b"\x00\x00"), false)
+            self.assertEqual(ask(7)["response"]["layout"]["rows"], rows)
+            self.assertEqual(ask(14, u32(0x800000)), ret_true)
+            self.assertFalse(ask(14, u32(0x1000000))["response"]["retCode"])
+
+            # Column 1 in the job's font, 2 and 3 in 10 points, the third
+            # right-aligned; a unit that does not exist is refused.
+            self.assertFalse(page_column(100, "", 0, 0, units=7)["response"]["retCode"])
+            self.assertEqual(page_column(450, "Courier New", 10, 1), ret_true)
+            self.assertEqual(page_column(0, "", 0, 0), ret_true)
+            self.assertEqual(page_column(200, "Courier New", 10, 0), ret_true)
+            self.assertEqual(ask(30, u32(31)), true)
+            self.assertEqual(ask(30, u32(11)), true)  # already there
+
+            def write(line_feed, text):
+                data = text.encode("ascii")
+                fields = struct.pack("!HhH", file_id, line_feed, len(data) + 1)
+                return ask(4, fields + data + b"\0")
+
+            self.assertEqual(write(1, header), true)
+            self.assertEqual(write(1, row), true)
+            # Without columns the lines are drawn whole again.
+            self.assertEqual(ask(31), true)
+            self.assertEqual(ask(32), true)
+            filler = ["RIGA %02d" % n for n in range(1, rows + 1)]
+            for text in ["FINE COLONNE"] + filler:
+                self.assertEqual(write(1, text), true, text)
+            self.assertEqual(ask(3, struct.pack("!HB", file_id, 0)), true)
+        finally:
+            ws.close()
+
+        def received():
+            try:
+                with open(device, "rb") as out:
+                    return out.read()
+            except OSError:
+                return b""
+
+        wait_until("the printed document at the queue's device",
+                   lambda: received().rstrip().endswith(b"%%EOF"), 120)
+        folder = tempfile.mkdtemp(prefix="quorix-columns-")
+        try:
+            document = os.path.join(folder, "job.ps")
+            with open(document, "wb") as out:
+                out.write(received())
+            artifacts = os.environ.get("QUORIX_ARTIFACTS")
+            if artifacts:
+                os.makedirs(artifacts, exist_ok=True)
+                subprocess.run([ghostscript, "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER",
+                                "-sDEVICE=png16m", "-r60",
+                                "-sOutputFile=" + os.path.join(artifacts, "columns-page-%d.png"),
+                                document], check=True, timeout=120)
+            # Each page's words with their place and size: the characters
+            # of a word touch, a space or a gap ends it.
+            subprocess.run([ghostscript, "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER",
+                            "-sDEVICE=txtwrite", "-dTextFormat=1",
+                            "-sOutputFile=" + os.path.join(folder, "page-%d.xml"), document],
+                           check=True, timeout=120)
+            pages = []
+            for number in range(1, 10):
+                path = os.path.join(folder, "page-%d.xml" % number)
+                if not os.path.exists(path):
+                    break
+                with open(path, encoding="utf-8", errors="replace") as text:
+                    markup = text.read()
+                words = []
+                for size, body in re.findall(r'<span [^>]*size="([^"]*)">(.*?)</span>', markup,
+                                             re.S):
+                    word = None
+                    for bbox, char in re.findall(r'<char bbox="([^"]*)" c="([^"]*)"', body):
+                        x0, y0, x1 = [float(v) for v in bbox.split()[:3]]
+                        if char.strip() == "" or (word and x0 - word["x1"] > 1):
+                            word = None
+                        if char.strip() == "":
+                            continue
+                        if word is None:
+                            word = {"text": "", "x0": x0, "y": y0, "size": float(size)}
+                            words.append(word)
+                        word["text"] += char
+                        word["x1"] = x1
+                pages.append(words)
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+
+        # The lines of a page top down, each a list of words left to right;
+        # the pieces of one line share its baseline.
+        def lines(words):
+            result = []
+            for word in sorted(words, key=lambda w: (w["y"], w["x0"])):
+                if result and abs(result[-1][0]["y"] - word["y"]) <= 1:
+                    result[-1].append(word)
+                else:
+                    result.append([word])
+            return [sorted(line, key=lambda w: w["x0"]) for line in result]
+
+        def texts(page):
+            return [" ".join(w["text"] for w in line) for line in lines(page)]
+
+        self.assertEqual(len(pages), 2, [texts(page) for page in pages])
+        first = lines(pages[0])
+        self.assertEqual(texts(pages[0])[:3], ["CODICE DESCRIZIONE IMPORTO",
+                                               "A1 VITE A TESTA PIANA 12,50", "FINE COLONNE"])
+        code, description, amount = first[0]
+        a1, vite, *_, price = first[1]
+        # The job's 24 points in column 1, 10 points in columns 2 and 3 (the
+        # sizes ghostscript reports keep the fonts' ratio, not their points).
+        for line in ((code, description, amount), (a1, vite, price)):
+            self.assertAlmostEqual(line[0]["size"] / line[1]["size"], 2.4, delta=0.1)
+            self.assertEqual(line[1]["size"], line[2]["size"])
+        # Columns 1 and 2 start 2 inches apart, left-aligned; column 3
+        # starts 4.5 inches after column 1 (its right alignment shows on the
+        # page image only: ghostscript's text places of right-aligned glyphs
+        # are too coarse to compare).
+        self.assertAlmostEqual(description["x0"] - code["x0"], 144, delta=2)
+        self.assertAlmostEqual(a1["x0"], code["x0"], delta=0.5)
+        self.assertAlmostEqual(vite["x0"], description["x0"], delta=0.5)
+        for piece in (amount, price):
+            self.assertGreater(piece["x0"], code["x0"] + 324)
+        # The page holds `rows` lines of the 24-point font: the last three
+        # fillers go to page 2.
+        self.assertEqual(texts(pages[0])[3:], filler[:rows - 3])
+        self.assertEqual(texts(pages[1]), filler[rows - 3:])
+
     def test_3_unknown_pairing_is_refused(self):
         # The stored pairing is admitted at once (test 2); another one, while
         # the settings hold a pairing and do not allow several, is refused.
