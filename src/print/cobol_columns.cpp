@@ -9,15 +9,15 @@ namespace {
 // The margin unit of the same measure as a column unit.
 std::optional<MarginUnit> MeasureOf(int unit) {
     switch (unit) {
-        case kColumnCells:
+        case kGraphCells:
             return kCells;
-        case kColumnInches:
+        case kGraphInches:
         case kSheetInches:
             return kInches;
-        case kColumnCentimetres:
+        case kGraphCentimetres:
         case kSheetCentimetres:
             return kCentimetres;
-        case kColumnDots:
+        case kGraphDots:
         case kSheetDots:
             return kDots;
         default:

@@ -14,18 +14,9 @@
 
 namespace print::cobol {
 
-// The units of a page column's start, indent and separation; each value is
-// hundredths of its unit. 0 to 3 are measured from the left margin, 4 to 6
-// (inches, centimetres, dots) from the sheet's left edge.
-enum ColumnUnit : int {
-    kColumnCells = 0,  // characters of the current font
-    kColumnInches = 1,
-    kColumnCentimetres = 2,
-    kColumnDots = 3,
-    kSheetInches = 4,
-    kSheetCentimetres = 5,
-    kSheetDots = 6,
-};
+// A page column's start, indent and separation are hundredths of a
+// GraphUnit (cobol_layout.h): units 0 to 3 are measured from the left margin,
+// 4 to 6 (inches, centimetres, dots) from the sheet's left edge.
 
 // Where a page column's text lies between its start and the next column.
 enum ColumnAlignment : int {

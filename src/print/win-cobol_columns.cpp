@@ -127,7 +127,7 @@ int CobolPrint::ClearDataColumns() {
 int CobolPrint::AddPageColumn(const PageColumnRequest& request) {
     const bool ownFont = !request.face.empty() && request.points > 0;
     if (request.start > INT_MAX || request.indent > INT_MAX || request.separation > INT_MAX ||
-        request.unit < cobol::kColumnCells || request.unit > cobol::kSheetDots ||
+        request.unit < cobol::kGraphCells || request.unit > cobol::kSheetDots ||
         (ownFont && request.points > kMaxFontPoints)) {
         return cobol::kInvalid;
     }

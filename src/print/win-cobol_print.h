@@ -146,7 +146,7 @@ class CobolPrint {
     int AddDataColumn(unsigned position);
     int ClearDataColumns();
     // 20: a page column; start, indent and separation are hundredths of
-    // unit (cobol::ColumnUnit); an empty face or size 0 uses the job's
+    // unit (cobol::GraphUnit); an empty face or size 0 uses the job's
     // font. Needs a document. The columns are lined up (41) after each
     // one. 21 drops them all.
     struct PageColumnRequest {
@@ -157,7 +157,7 @@ class CobolPrint {
         unsigned points = 0;
         bool bold = false;
         bool italic = false;
-        int unit = cobol::kColumnCells;
+        int unit = cobol::kGraphCells;
         int alignment = cobol::kAlignLeft;
         bool transparent = true;
     };

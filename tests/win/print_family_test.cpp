@@ -507,8 +507,8 @@ TEST(WindowsCobolEngine, FontColourAndColumnsNeedADocumentAndValidValues) {
         unsigned points;
     } invalid[] = {
         {"unit", 100, 7, L"", 0},
-        {"start", 0x80000000u, cobol::kColumnDots, L"", 0},
-        {"size", 100, cobol::kColumnInches, L"Courier New", 5000},
+        {"start", 0x80000000u, cobol::kGraphDots, L"", 0},
+        {"size", 100, cobol::kGraphInches, L"Courier New", 5000},
     };
     for (const Case& c : invalid) {
         column.start = c.start;
@@ -519,7 +519,7 @@ TEST(WindowsCobolEngine, FontColourAndColumnsNeedADocumentAndValidValues) {
     }
     for (const wchar_t* face : {L"", L"Courier New"}) {
         column.start = face[0] == 0 ? 0 : 300;
-        column.unit = cobol::kColumnInches;
+        column.unit = cobol::kGraphInches;
         column.face = face;
         column.points = 20;
         EXPECT_EQ(engine.AddPageColumn(column), cobol::kDone);
