@@ -8,7 +8,7 @@ namespace print::cobol {
 namespace {
 
 // value (hundredths of the unit) in dots, rounded to the nearest dot.
-int ToDots(int value, int unit, int dpi, int cell) {
+std::int64_t DotsOf(std::int64_t value, int unit, int dpi, int cell) {
     std::int64_t numerator = value;
     std::int64_t denominator = 100;
     switch (unit) {
@@ -26,9 +26,40 @@ int ToDots(int value, int unit, int dpi, int cell) {
             break;
     }
     const std::int64_t half = denominator / 2;
-    const std::int64_t rounded =
-        numerator >= 0 ? (numerator + half) / denominator : (numerator - half) / denominator;
-    return static_cast<int>(rounded);
+    return numerator >= 0 ? (numerator + half) / denominator : (numerator - half) / denominator;
+}
+
+int ToDots(int value, int unit, int dpi, int cell) {
+    return static_cast<int>(DotsOf(value, unit, dpi, cell));
+}
+
+// The margin unit that measures a graphics unit (both in hundredths).
+int MarginUnitOf(int graphUnit) {
+    switch (graphUnit) {
+        case kGraphCells:
+            return kCells;
+        case kGraphInches:
+        case kSheetInches:
+            return kInches;
+        case kGraphCentimetres:
+        case kSheetCentimetres:
+            return kCentimetres;
+        default:
+            return kDots;
+    }
+}
+
+// One coordinate in dots from the printable area's edge; origin is where the
+// unit's 0 lies and edge where kToEdge does. Nothing when it falls outside
+// 0 to extent.
+std::optional<int> Coordinate(std::int64_t value, int unit, bool toEdge, int dpi, int cell,
+                              int origin, int edge, int extent) {
+    std::int64_t dots =
+        toEdge && value == kToEdge ? edge : origin + DotsOf(value, MarginUnitOf(unit), dpi, cell);
+    if (dots < 0 || dots > extent) {
+        return std::nullopt;
+    }
+    return static_cast<int>(dots);
 }
 
 int AtLeastZero(int value) {
@@ -36,6 +67,10 @@ int AtLeastZero(int value) {
 }
 
 }  // namespace
+
+int HundredthsToDots(int value, MarginUnit unit, int dpi, int cell) {
+    return ToDots(value, unit, dpi, cell);
+}
 
 std::optional<Margins> MarginsInDots(const MarginRequest& request, const DeviceMetrics& device,
                                      int lineHeight, int charWidth) {
@@ -86,6 +121,32 @@ bool LineFits(int y, int lineHeight, const DeviceMetrics& device, const Margins&
 
 int PointsToDots(int points, int dpi) {
     return static_cast<int>((static_cast<std::int64_t>(points) * dpi + 36) / 72);
+}
+
+bool IsGraphUnit(int unit) {
+    return unit >= kGraphCells && unit <= kSheetDots;
+}
+
+std::optional<Point> GraphPoint(std::int64_t x, std::int64_t y, int unit, bool toEdge,
+                                const DeviceMetrics& device, const Margins& margins, int lineHeight,
+                                int charWidth) {
+    if (!IsGraphUnit(unit)) {
+        return std::nullopt;
+    }
+    const bool onSheet = unit >= kSheetInches;
+    // The sheet's corner lies before the printable area's by its offsets.
+    const int originX = onSheet ? -device.offsetX : margins.left;
+    const int originY = onSheet ? -device.offsetY : margins.top;
+    const int edgeX = onSheet ? device.pageWidth : device.pageWidth - margins.right;
+    const int edgeY = onSheet ? device.pageHeight : device.pageHeight - margins.bottom;
+    const auto px =
+        Coordinate(x, unit, toEdge, device.dpiX, charWidth, originX, edgeX, device.pageWidth);
+    const auto py =
+        Coordinate(y, unit, toEdge, device.dpiY, lineHeight, originY, edgeY, device.pageHeight);
+    if (!px || !py) {
+        return std::nullopt;
+    }
+    return Point{*px, *py};
 }
 
 }  // namespace print::cobol

@@ -6,6 +6,7 @@
 // build and checked without a printer.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 namespace print::cobol {
@@ -93,5 +94,40 @@ bool LineFits(int y, int lineHeight, const DeviceMetrics& device, const Margins&
 
 // A font's cell height in dots for a size in points.
 int PointsToDots(int points, int dpi);
+
+// The units of a graphics coordinate (shapes, positions, bitmaps); each value
+// is hundredths of its unit. Units 0 to 3 are measured from the margins' top
+// left corner, 4 to 6 (inches, centimetres, dots) from the sheet's.
+enum GraphUnit : int {
+    kGraphCells = 0,  // lines down, characters across, of the current font
+    kGraphInches = 1,
+    kGraphCentimetres = 2,
+    kGraphDots = 3,
+    kSheetInches = 4,
+    kSheetCentimetres = 5,
+    kSheetDots = 6,
+};
+bool IsGraphUnit(int unit);
+
+// An end coordinate of this value (-1 on the wire) is the right or bottom
+// edge: of the margins for units 0 to 3, of the printable area for 4 to 6.
+constexpr std::int64_t kToEdge = 0xFFFFFFFF;
+
+struct Point {
+    int x = 0;
+    int y = 0;
+    bool operator==(const Point&) const = default;
+};
+
+// Where a point lies in dots from the printable area's top left corner (the
+// engine's cursor frame); nothing for an unknown unit or a point outside the
+// printable area. With toEdge, kToEdge stands for the edge.
+std::optional<Point> GraphPoint(std::int64_t x, std::int64_t y, int unit, bool toEdge,
+                                const DeviceMetrics& device, const Margins& margins, int lineHeight,
+                                int charWidth);
+
+// value, hundredths of unit, in dots rounded to the nearest dot; cells are
+// `cell` dots each.
+int HundredthsToDots(int value, MarginUnit unit, int dpi, int cell);
 
 }  // namespace print::cobol

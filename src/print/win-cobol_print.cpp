@@ -95,6 +95,8 @@ int CobolPrint::StartDocument(bool raw, const std::wstring& printer, const std::
     next.spooler = nullptr;
     next.font = nullptr;
     next.ownsFont = false;
+    next.brush = nullptr;
+    next.pen = nullptr;
     next.printedOnPage = false;
     next.pendingBreak = false;
     next.pageClosed = false;
@@ -185,6 +187,7 @@ int CobolPrint::EndDocument(unsigned job) {
             ::AbortDoc(state_.dc);
         }
         ReleaseFont(state_);
+        ReleaseGraphics(state_);
         ::DeleteDC(state_.dc);
     }
     jobs_.erase(job);
@@ -211,6 +214,7 @@ void CobolPrint::ReleaseAll() {
         } else {
             ::AbortDoc(job.dc);
             ReleaseFont(job);
+            ReleaseGraphics(job);
             ::DeleteDC(job.dc);
         }
     }

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "print/cobol_columns.h"
 #include "print/cobol_layout.h"
 #include "print/device_string.h"
 #include "print/page_lines.h"
@@ -55,6 +56,15 @@ struct CobolState {
     // The line printer's page position of this job (line counter, characters
     // on the line, channel stops).
     PageLines lines;
+    // Graphics and bitmaps.
+    HBRUSH brush = nullptr;  // null: the device context's own
+    HPEN pen = nullptr;
+    // Fonts, colour and columns.
+    // The font of SET FONT, used while the standard font is 0.
+    std::optional<cobol::FontRequest> setFont;
+    int backgroundMode = TRANSPARENT;            // of text without page columns
+    std::vector<unsigned> dataColumns;           // 1-based positions, ascending
+    std::vector<cobol::PageColumn> pageColumns;  // ordered by start
     // Printer settings.
     // The printer that SET PRINTER chose and its device mode with the
     // request applied (empty: none), and the name of the next documents.
@@ -139,6 +149,46 @@ class CobolPrint {
     void DropPreferred() { preferred_.reset(); }
     const std::optional<DeviceString>& Preferred() const { return preferred_; }
 
+    // Fonts, colour and columns.
+    // (win-cobol_fonts.cpp, win-cobol_columns.cpp)
+    // 8: the job's font becomes face at points (height points x vertical
+    // dpi / 72), weight 700 when bold else 400, italic or not; the line
+    // height and character width follow it. Needs a document.
+    int SetFont(const std::wstring& face, unsigned points, bool bold, bool italic);
+    // 10: whether the device copies bitmaps (RC_BITMAP64 and RC_STRETCHDIB):
+    // the current job's, else printer's (empty: the preferred printer, else
+    // the Windows default).
+    int Capabilities(const std::wstring& printer, bool* copiesBitmaps);
+    // 31: the text colour (0x00BBGGRR); previous receives the one it
+    // replaces. Needs a document.
+    int SetTextColour(unsigned rgb, unsigned* previous);
+    // 40: background of text without page columns, 1 transparent or 2
+    // opaque.
+    int SetBackgroundMode(int mode);
+    // 18 and 19: data-column positions (1-based characters), kept for the
+    // next document when none is open.
+    int AddDataColumn(unsigned position);
+    int ClearDataColumns();
+    // 20: a page column; start, indent and separation are hundredths of
+    // unit (cobol::GraphUnit); an empty face or size 0 uses the job's
+    // font. Needs a document. The columns are lined up (41) after each
+    // one. 21 drops them all.
+    struct PageColumnRequest {
+        unsigned start = 0;
+        unsigned indent = 0;
+        unsigned separation = 0;
+        std::wstring face;
+        unsigned points = 0;
+        bool bold = false;
+        bool italic = false;
+        int unit = cobol::kGraphCells;
+        int alignment = cobol::kAlignLeft;
+        bool transparent = true;
+    };
+    int AddPageColumn(const PageColumnRequest& request);
+    int ClearPageColumns();
+    // 41: lines up the baselines of the page columns' fonts.
+    int AlignPageColumns();
     // Printer settings (win-cobol_settings.cpp).
     // 29: chooses printer and writes the request into its device mode where
     // the printer allows it; the next documents use it and are named after
@@ -189,6 +239,37 @@ class CobolPrint {
     std::map<unsigned, CobolState> jobs_;
     std::optional<DeviceString> preferred_;
     int lastError_ = 0;
+
+    // Graphics and bitmaps (win-cobol_graphics.cpp). Coordinates are
+    // hundredths of a cobol::GraphUnit; shapes and bitmaps need a GDI
+    // document (kNoDevice), and a point outside the printable area fails with
+    // kOutside.
+  public:
+    // 23: the brush of the shapes that follow: style 0 solid, 1 hollow, 2 to
+    // 7 hatches, 8 to 10 the stock greys, above 10 hollow.
+    int SetBrush(unsigned style, COLORREF color);
+    // 24: the pen: a style above 6 is solid, else that Windows pen style;
+    // width in dots.
+    int SetPen(unsigned style, unsigned width, COLORREF color);
+    // 25: shape 1 rectangle, 2 rounded rectangle, 3 line, from the start to
+    // the end point (an end coordinate of cobol::kToEdge: the edge).
+    int DrawShape(unsigned shape, std::int64_t startX, std::int64_t startY, std::int64_t endX,
+                  std::int64_t endY, int unit);
+    // 26: moves the cursor to a point.
+    int MoveToPosition(std::int64_t x, std::int64_t y, int unit);
+    // 11: the image in the file at path (any format the Windows imaging
+    // library reads: BMP, PNG, JPEG, GIF, TIFF) stretched over width by
+    // height character cells of the current font, its top left corner
+    // column cells across and row lines down from the margins' corner.
+    int PrintBitmap(const std::wstring& path, unsigned column, unsigned row, unsigned width,
+                    unsigned height);
+
+  private:
+    // Frees a job's brush and pen (unselected first).
+    static void ReleaseGraphics(CobolState& state);
+    // Makes the page break a form feed asked for, so that what is drawn
+    // lands on the page the text after it would; false when it failed.
+    bool BeforeDrawing();
 };
 
 }  // namespace print

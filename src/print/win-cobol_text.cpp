@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "print/win-cobol-private.h"
 #include "print/win-cobol_print.h"
 
 namespace print {
@@ -61,7 +62,9 @@ bool CobolPrint::BuildFont() {
     }
     HFONT font = nullptr;
     bool owned = true;
-    if (state_.stdFont == 1) {
+    if (state_.stdFont == 0 && state_.setFont) {
+        font = CreateRequestedFont(*state_.setFont, state_.device.dpiY);
+    } else if (state_.stdFont == 1) {
         font = static_cast<HFONT>(::GetStockObject(DEVICE_DEFAULT_FONT));
         owned = false;
     } else {
@@ -117,7 +120,7 @@ bool CobolPrint::SelectFontAndColour() {
         return false;
     }
     ::SetTextColor(state_.dc, state_.textColor);
-    ::SetBkMode(state_.dc, TRANSPARENT);
+    ::SetBkMode(state_.dc, state_.backgroundMode);
     ::SetTextAlign(state_.dc, TA_LEFT | TA_TOP | TA_NOUPDATECP);
     return true;
 }
@@ -224,6 +227,20 @@ int CobolPrint::WriteText(unsigned job, const std::string& bytes, const std::wst
         return Fail(cobol::kDocumentFailed);
     }
     const int length = static_cast<int>(text.size());
+    if (!state_.pageColumns.empty()) {
+        // The line goes into the page columns; the cursor moves down by
+        // what their tallest text takes beyond a line.
+        const int extra = DrawInColumns(state_, text);
+        state_.printedOnPage = true;
+        if (extra < 0) {
+            Save();
+            return Fail(cobol::kGdiFailed);
+        }
+        state_.y += extra;
+        state_.lines.columns += static_cast<unsigned>(length);
+        Save();
+        return cobol::kDone;
+    }
     SIZE extent{};
     if (!::TextOutW(state_.dc, state_.x, state_.y, text.c_str(), length) ||
         !::GetTextExtentPoint32W(state_.dc, text.c_str(), length, &extent)) {

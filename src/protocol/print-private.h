@@ -94,6 +94,20 @@ const char* EngineGetPageLayout(const Call& call);
 const char* EngineSetStdFont(const Call& call);
 const char* EngineSetPageLines(const Call& call);
 const char* EngineGetSpoolErr(const Call& call);
+// Graphics and bitmaps (win-protocol-print-graphics.cpp).
+const char* EngineGraphDraw(const Call& call);
+const char* EngineGraphBrush(const Call& call);
+const char* EngineGraphPen(const Call& call);
+const char* EngineMoveToPos(const Call& call);
+const char* EnginePrintBitmap(const Call& call);
+// Fonts, colour and columns (win-protocol-print-columns.cpp).
+const char* EngineSetTextColor(const Call& call);
+const char* EngineSetFont(const Call& call);
+const char* EngineGetCapabilities(const Call& call);
+const char* EngineSetColumns(const Call& call);
+const char* EngineSetDataColumns(const Call& call);
+const char* EngineClearColumns(const Call& call);
+const char* EngineClearDataColumns(const Call& call);
 // SET PRINTER and WIN SETUP on the engine's printer settings
 // (win-protocol-print-settings.cpp).
 const char* EngineSetPrinter(const Call& call);

@@ -3,11 +3,10 @@
 // number of its document; its lines move the way its line printer does (a
 // line counter, channel stops, a CR only after characters), CLOSE advances
 // the job by its line count first, the status of a job of the spooler by its
-// number, a bitmap for the page, and the printer that the next jobs prefer.
+// number, and the printer that the next jobs prefer.
 // Sub-command 99 does not exist here, and 22 always answers FALSE.
 // winsock2.h brings windows.h, after itself as the worker's socket headers
 // need it.
-#include <io.h>
 #include <winsock2.h>
 #include <wx/log.h>
 
@@ -269,55 +268,6 @@ const char* SetJobStatus(const Call& call) {
     return answer_block::Json(answer, call.length);
 }
 
-// Writes the image to a new temporary file; its path, empty on failure.
-std::string ImageFile(const wxMemoryBuffer& image) {
-    const std::string path = print::CreateSpoolFile(std::string());
-    if (path.empty()) {
-        return path;
-    }
-    const int file = print::OpenSpoolFile(path);
-    const unsigned size = static_cast<unsigned>(image.GetDataLen());
-    const bool written =
-        file >= 0 && ::_write(file, image.GetData(), size) == static_cast<int>(size);
-    if (file >= 0) {
-        ::_close(file);
-    }
-    if (!written) {
-        ::DeleteFileW(wxString::FromUTF8(path).wc_str());
-        return std::string();
-    }
-    return path;
-}
-
-const char* PrintBitmap(const Call& call) {
-    wxMemoryBuffer image;
-    unsigned column = 0, row = 0, width = 0, height = 0;
-    unsigned short flags = 0;
-    util::BufferReader& r = call.reader;
-    if (!r.GetBuffer(&image) || !r.GetInteger(&column) || !r.GetInteger(&row) ||
-        !r.GetInteger(&width) || !r.GetInteger(&height) || !r.GetInteger(&flags)) {
-        return call.RetCode(false);
-    }
-    QX_LOG_DEBUG("\tjob di stampa corrente %hu",
-                 static_cast<unsigned short>(Engine(call).CurrentJob()));
-    QX_LOG_DEBUG("\tparametri - bitmap:%u byte, column:%u, row:%u, width:%u, height:%u, flags:%hu",
-                 static_cast<unsigned>(image.GetDataLen()), column, row, width, height, flags);
-    if (Engine(call).CurrentJob() == 0 || image.GetDataLen() == 0) {
-        return call.RetCode(false);
-    }
-    const std::string path = ImageFile(image);
-    if (path.empty()) {
-        QX_LOG_ERROR("file temporaneo dell'immagine non creato");
-        return call.RetCode(false);
-    }
-    QX_LOG_DEBUG("\tfile immagine creato - fileName:'%s'", path);
-    // The engine draws no bitmaps yet: the command fails as an operation
-    // without meaning.
-    ::DeleteFileW(wxString::FromUTF8(path).wc_str());
-    KeepEngineError(call);
-    return call.RetCode(false);
-}
-
 const char* GetCurrJobStatus(const Call& call) {
     unsigned short fileId = 0;
     if (call.reader.GetInteger(&fileId)) {
@@ -359,7 +309,13 @@ constexpr SubCommand kPlatformSubCommands[] = {
     {6, "SET MARGINS", EngineSetMargins},
     {7, "GET PAGE LAYOUT", EngineGetPageLayout},
     {8, "GET JOB STATUS", GetJobStatus},
-    {12, "PRINT BITMAP", PrintBitmap},
+    {9, "GRAPH DRAW", EngineGraphDraw},
+    {10, "GRAPH BRUSH", EngineGraphBrush},
+    {11, "GRAPH PEN", EngineGraphPen},
+    {12, "PRINT BITMAP", EnginePrintBitmap},
+    {13, "MOVE TO POS", EngineMoveToPos},
+    {14, "SET TXT COLOR", EngineSetTextColor},
+    {15, "SET FONT", EngineSetFont},
     {16, "SET STD FONT", EngineSetStdFont},
     {17, "SET PAGE LINES", EngineSetPageLines},
     {18, "SET PRINTER", EngineSetPrinter},
@@ -368,6 +324,11 @@ constexpr SubCommand kPlatformSubCommands[] = {
     {21, "GET SPOOL ERR", EngineGetSpoolErr},
     {22, "GET CURR JOB STATUS", GetCurrJobStatus},
     {27, "SET JOB STATUS", SetJobStatus},
+    {28, "GET CAPABILITIES", EngineGetCapabilities},
+    {29, "SET COLUMNS", EngineSetColumns},
+    {30, "SET DATA COLUMNS", EngineSetDataColumns},
+    {31, "CLEAR COLUMNS", EngineClearColumns},
+    {32, "CLEAR DATA COLUMNS", EngineClearDataColumns},
     {33, "ADV PRINTER", AdvPrinter},
     {37, "PREFERRED PRINTER SET", PreferredPrinterSet},
 };

@@ -1,7 +1,7 @@
 // The line-printer page arithmetic of the Windows print engine: margins in
 // each unit turned into device dots inside the printable area, the rows and
-// columns between them, a forced lines-per-page height, and where a page
-// stops taking lines.
+// columns between them, a forced lines-per-page height, where a page stops
+// taking lines, and the points of shapes, positions and bitmaps.
 #include <gtest/gtest.h>
 
 #include "print/cobol_layout.h"
@@ -107,6 +107,50 @@ TEST(CobolLayout, PointSizesInDots) {
     for (const Case& c : cases) {
         EXPECT_EQ(print::cobol::PointsToDots(c.points, c.dpi), c.dots) << c.points << "@" << c.dpi;
     }
+}
+
+TEST(CobolLayout, GraphPointsInEachUnitFromTheMarginsOrTheSheet) {
+    using print::cobol::kToEdge;
+    using print::cobol::Point;
+    const DeviceMetrics device = A4At300();     // 2390 x 3398 printable, offsets 50
+    const Margins margins{250, 240, 250, 260};  // right edge 2130, bottom 3158
+    constexpr int kLineHeight = 60;
+    constexpr int kCharWidth = 25;
+    struct Case {
+        const char* what;
+        std::int64_t x, y;
+        int unit;
+        bool toEdge;
+        std::optional<Point> expected;
+    } cases[] = {
+        {"cells: columns across, lines down", 400, 250, 0, false, Point{350, 400}},
+        {"inches", 100, 200, 1, false, Point{550, 850}},
+        {"centimetres", 254, 100, 2, false, Point{550, 368}},
+        {"hundredths of dots, rounded", 1050, 0, 3, false, Point{261, 250}},
+        {"sheet inches", 100, 100, 4, false, Point{250, 250}},
+        {"sheet centimetres", 254, 508, 5, false, Point{250, 550}},
+        {"sheet dots: the printable corner", 5000, 5000, 6, false, Point{0, 0}},
+        {"margins' far edges", kToEdge, kToEdge, 1, true, Point{2130, 3158}},
+        {"printable area's far edges", kToEdge, kToEdge, 6, true, Point{2390, 3398}},
+        {"one edge only", 0, kToEdge, 0, true, Point{250, 3158}},
+        {"exactly on the printable edge", 214000, 314800, 3, false, Point{2390, 3398}},
+        {"one dot past the right edge", 214100, 0, 3, false, std::nullopt},
+        {"one dot past the bottom edge", 0, 314900, 3, false, std::nullopt},
+        {"in the sheet's unprintable strip", 4900, 5000, 6, false, std::nullopt},
+        {"-1 of a start point is no edge", kToEdge, 0, 1, false, std::nullopt},
+        {"far beyond, without overflow", 0xFFFFFFFE, 0, 1, false, std::nullopt},
+        {"unknown unit", 0, 0, 7, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(print::cobol::GraphPoint(c.x, c.y, c.unit, c.toEdge, device, margins, kLineHeight,
+                                           kCharWidth),
+                  c.expected);
+    }
+    // Margins wider than the printable area leave no point inside them.
+    EXPECT_FALSE(print::cobol::GraphPoint(0, 0, 0, false, device, {0, 0, 2400, 0}, 60, 25));
+    EXPECT_EQ(print::cobol::IsGraphUnit(6), true);
+    EXPECT_EQ(print::cobol::IsGraphUnit(-1), false);
 }
 
 }  // namespace

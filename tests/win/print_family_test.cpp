@@ -3,8 +3,11 @@
 // scheduler, whose device file the test reads): a raw job's lines with the
 // line printer's moves, ADV PRINTER and CLOSE's line count; a GDI job's page
 // measured by its font, margins and lines per page; the status of a spooler
-// job by number; PRINT BITMAP; the preferred printer; the printer list and
-// one printer's paper forms; 22 and 99.
+// job by number; PRINT BITMAP and the graphics commands (brush, pen, shapes,
+// positions), answered by what the engine drew; the preferred printer; the
+// printer list and one printer's paper forms; 22 and 99. The engine's font,
+// colour, column and background operations that need a document or check
+// their values.
 // winsock2.h brings windows.h, after itself as the test client's socket
 // headers need it.
 #include <winsock2.h>
@@ -20,6 +23,7 @@
 #include "json/json.h"
 #include "print/printer.h"
 #include "print/printer_info.h"
+#include "print/win-cobol_print.h"
 #include "protocol/family_session.h"
 #include "support/files.h"
 #include "support/wait.h"
@@ -204,6 +208,113 @@ TEST_P(WindowsPrintFamily, BitmapGoesThroughATemporaryFileAndIsNotDrawnOnASpoolJ
     EXPECT_EQ(temporaryFiles(), before);
     EXPECT_EQ(Ask(Write(fileId, 1, "testo")), kTrue);
     EXPECT_EQ(Ask(U16(3) + U16(static_cast<unsigned>(fileId)) + Bytes({0})), kTrue);
+}
+
+// A 24-bit BMP file of width x height pixels of one colour.
+std::string SolidBmp(int width, int height, unsigned char r, unsigned char g, unsigned char b) {
+    const int stride = (width * 3 + 3) / 4 * 4;
+    const int size = 54 + stride * height;
+    const auto le = [](unsigned value, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i) {
+            out += static_cast<char>((value >> (8 * i)) & 0xFF);
+        }
+        return out;
+    };
+    std::string file = "BM" + le(size, 4) + le(0, 4) + le(54, 4);
+    file += le(40, 4) + le(width, 4) + le(height, 4) + le(1, 2) + le(24, 2) + le(0, 4) +
+            le(stride * height, 4) + le(2835, 4) + le(2835, 4) + le(0, 4) + le(0, 4);
+    for (int y = 0; y < height; ++y) {
+        std::string row;
+        for (int x = 0; x < width; ++x) {
+            row += {static_cast<char>(b), static_cast<char>(g), static_cast<char>(r)};
+        }
+        file += row + std::string(stride - row.size(), '\0');
+    }
+    return file;
+}
+
+TEST_P(WindowsPrintFamily, GraphicsAndBitmapsAnswerByWhatTheEngineDrew) {
+    const std::string retTrue = Text("{\"response\": {\"retCode\": true}}");
+    const auto drawn = [&](const std::string& rest) {
+        return Json(Ask(rest))["response"]["retCode"].AsBool(false);
+    };
+    const auto shape = [](unsigned type, unsigned x0, unsigned y0, unsigned x1, unsigned y1,
+                          unsigned unit) {
+        return U16(9) + U16(type) + U32(x0) + U32(y0) + U32(x1) + U32(y1) + U16(unit);
+    };
+    const auto brush = [](unsigned style) { return U16(10) + U16(style) + U32(0x0000FF); };
+    const auto pen = [](unsigned style) { return U16(11) + U16(style) + U16(3) + U32(0xFF0000); };
+    const auto moveTo = [](unsigned x, unsigned y, unsigned unit) {
+        return U16(13) + U32(x) + U32(y) + U16(unit) + U16(0);
+    };
+    const std::string bmp = SolidBmp(3, 2, 0, 0, 255);
+    const auto bitmap = [](const std::string& image, unsigned column, unsigned row, unsigned width,
+                           unsigned height) {
+        return U16(12) + Str(image) + U32(column) + U32(row) + U32(width) + U32(height) + U16(0);
+    };
+    // No current job, then a raw job (no page to draw on): nothing is drawn.
+    const std::string everything[] = {shape(1, 0, 0, 100, 100, 1), brush(0), pen(0),
+                                      moveTo(0, 0, 1), bitmap(bmp, 0, 0, 4, 2)};
+    for (size_t i = 0; i < std::size(everything); ++i) {
+        EXPECT_FALSE(drawn(everything[i])) << "no job: " << i;
+    }
+    const int raw = OpenRaw();
+    ASSERT_GT(raw, 0);
+    for (size_t i = 0; i < std::size(everything); ++i) {
+        EXPECT_FALSE(drawn(everything[i])) << "raw job: " << i;
+    }
+    EXPECT_EQ(Ask(U16(3) + U16(static_cast<unsigned>(raw)) + Bytes({0})), kTrue);
+
+    const int fileId = Json(Ask(U16(2) + Bytes({0})))["response"]["fileId"].AsInt();
+    ASSERT_GT(fileId, 0);
+    // Every brush and pen style is one: unknown ones are hollow or solid.
+    for (unsigned style = 0; style <= 12; ++style) {
+        EXPECT_EQ(Ask(brush(style)), retTrue) << "brush " << style;
+    }
+    for (unsigned style = 0; style <= 8; ++style) {
+        EXPECT_EQ(Ask(pen(style)), retTrue) << "pen " << style;
+    }
+    constexpr unsigned kEdge = 0xFFFFFFFFu;
+    struct Case {
+        const char* what;
+        std::string request;
+        bool drawn;
+    } cases[] = {
+        {"rectangle in inches", shape(1, 50, 50, 200, 100, 1), true},
+        {"rounded rectangle in centimetres", shape(2, 100, 100, 500, 300, 2), true},
+        {"line to the far edges", shape(3, 0, 0, kEdge, kEdge, 0), true},
+        {"line on the sheet, in dots", shape(3, 30000, 30000, 60000, 30000, 6), true},
+        {"unknown shape", shape(4, 0, 0, 100, 100, 1), false},
+        {"unknown unit", shape(1, 0, 0, 100, 100, 7), false},
+        {"end outside the page", shape(1, 0, 0, 100000, 100, 1), false},
+        {"start at -1 is no edge", shape(3, kEdge, 0, 100, 100, 1), false},
+        {"move in cells", moveTo(1000, 500, 0), true},
+        {"move outside the page", moveTo(0, 100000, 2), false},
+        {"bitmap over cells", bitmap(bmp, 10, 5, 6, 3), true},
+        {"bitmap without a size", bitmap(bmp, 10, 5, 0, 3), false},
+        {"bitmap beyond the page", bitmap(bmp, 10, 100000, 6, 3), false},
+        {"not an image", bitmap("BM" + std::string(64, '\x7f'), 10, 5, 6, 3), false},
+        {"short request", U16(9) + U16(1) + U32(0), false},
+    };
+    const auto temporaryFiles = [] {
+        size_t count = 0;
+        for (const auto& entry :
+             std::filesystem::directory_iterator(std::filesystem::temp_directory_path())) {
+            count += entry.path().filename().string().rfind("qrx", 0) == 0 ? 1 : 0;
+        }
+        return count;
+    };
+    const size_t before = temporaryFiles();
+    for (const Case& c : cases) {
+        EXPECT_EQ(drawn(c.request), c.drawn) << c.what;
+    }
+    // Every image's temporary file is gone, drawn or not.
+    EXPECT_EQ(temporaryFiles(), before);
+    EXPECT_EQ(Ask(Write(fileId, 1, "testo dopo la grafica")), kTrue);
+    EXPECT_EQ(Ask(U16(3) + U16(static_cast<unsigned>(fileId)) + Bytes({0})), kTrue);
+    // The job has ended: no current job to draw on.
+    EXPECT_FALSE(drawn(shape(1, 50, 50, 200, 100, 1)));
 }
 
 TEST_P(WindowsPrintFamily, PreferredPrinterTakesTheNextJobs) {
@@ -527,6 +638,65 @@ TEST(WindowsPreferredPrinter, OpenedJobsGoToItUntilItIsCleared) {
     EXPECT_EQ(job->GetDestination(), device.printer);
     printer.FreePrinterInfo();
     EXPECT_FALSE(printer.Preferred().has_value());
+}
+
+TEST(WindowsCobolEngine, FontColourAndColumnsNeedADocumentAndValidValues) {
+    namespace cobol = print::cobol;
+    print::CobolPrint engine;
+    print::CobolPrint::PageColumnRequest column;
+    unsigned previous = 0;
+    // No document: nothing to measure fonts on or draw with.
+    EXPECT_EQ(engine.SetFont(L"Courier New", 12, false, false), cobol::kNoDevice);
+    EXPECT_EQ(engine.SetTextColour(0xFF, &previous), cobol::kNoDevice);
+    EXPECT_EQ(engine.AddPageColumn(column), cobol::kNoDevice);
+    EXPECT_EQ(engine.AlignPageColumns(), cobol::kNoDevice);
+    // Background: 1 transparent, 2 opaque, nothing else.
+    for (int mode : {0, 3}) {
+        EXPECT_EQ(engine.SetBackgroundMode(mode), cobol::kInvalid) << mode;
+    }
+    EXPECT_EQ(engine.SetBackgroundMode(OPAQUE), cobol::kDone);
+
+    const int job = engine.StartDocument(false, L"", L"colonne");
+    ASSERT_GT(job, 0);
+    EXPECT_EQ(engine.AlignPageColumns(), cobol::kNoColumns);
+    // Each colour gives back the one it replaces; the first is black.
+    EXPECT_EQ(engine.SetTextColour(0x0000FF, &previous), cobol::kDone);
+    EXPECT_EQ(previous, 0u);
+    EXPECT_EQ(engine.SetTextColour(0x00FF00, &previous), cobol::kDone);
+    EXPECT_EQ(previous, 0xFFu);
+    EXPECT_EQ(engine.SetTextColour(0x01000000, &previous), cobol::kInvalid);
+    EXPECT_EQ(previous, 0xFFu);
+    struct Case {
+        const char* what;
+        unsigned start;
+        int unit;
+        std::wstring face;
+        unsigned points;
+    } invalid[] = {
+        {"unit", 100, 7, L"", 0},
+        {"start", 0x80000000u, cobol::kGraphDots, L"", 0},
+        {"size", 100, cobol::kGraphInches, L"Courier New", 5000},
+    };
+    for (const Case& c : invalid) {
+        column.start = c.start;
+        column.unit = c.unit;
+        column.face = c.face;
+        column.points = c.points;
+        EXPECT_EQ(engine.AddPageColumn(column), cobol::kInvalid) << c.what;
+    }
+    for (const wchar_t* face : {L"", L"Courier New"}) {
+        column.start = face[0] == 0 ? 0 : 300;
+        column.unit = cobol::kGraphInches;
+        column.face = face;
+        column.points = 20;
+        EXPECT_EQ(engine.AddPageColumn(column), cobol::kDone);
+    }
+    EXPECT_EQ(engine.AlignPageColumns(), cobol::kDone);
+    EXPECT_EQ(engine.SetFont(L"", 12, false, false), cobol::kInvalid);
+    EXPECT_EQ(engine.SetFont(L"Courier New", 0, false, false), cobol::kInvalid);
+    EXPECT_EQ(engine.SetFont(L"Courier New", 30, true, true), cobol::kDone);
+    // Nothing was printed: the document is dropped.
+    EXPECT_EQ(engine.EndDocument(static_cast<unsigned>(job)), cobol::kDone);
 }
 
 }  // namespace

@@ -45,6 +45,7 @@ import time
 import unittest
 import urllib.parse
 import uuid
+import zlib
 
 IDENTIFIED_KEY = (
     "wE1ag7r6fbktmbriGunrKU1FtlwQXEMFyOdfezEIky611nXykXahESKMnrYJM3BdzrWoHJ9TPk1a4KY3heXY"
@@ -722,6 +723,350 @@ class QuorixWinTest(unittest.TestCase):
                                 document], check=True, timeout=120)
         finally:
             shutil.rmtree(folder, ignore_errors=True)
+
+    def test_7_gdi_job_draws_shapes_and_a_bitmap_where_their_coordinates_put_them(self):
+        """Graphics of a GDI job, rendered back by ghostscript at 100 dots
+        per inch: with one inch margins, a green rectangle with a red border
+        from (1, 1) to (3, 2) inches inside the margins, a black line 3
+        inches down from the left margin to the right one (end -1), a blue
+        PNG stretched over 20 by 6 character cells 10 cells across and 24
+        lines down, and text moved to (1, 7) inches. Points outside the page
+        are refused, and nothing is drawn once the job is closed."""
+        queue = os.environ.get("QUORIX_TEST_PRINTER")
+        device = os.environ.get("QUORIX_TEST_PRINTER_OUTPUT")
+        self.assertTrue(queue and device, "no test print scheduler in the environment")
+        ghostscript = shutil.which("gs")
+        self.assertIsNotNone(ghostscript, "ghostscript (gs) is needed to read the pages")
+        ws = WebSocket(self.program.tls, self.tls_context())
+        request = [0]
+
+        def ask(sub, fields=b""):
+            request[0] += 1
+            return json_answer(ws.command(1, request[0], u16(1) + u16(sub) + fields))
+
+        def solid_png(width, height, rgb):
+            def chunk(kind, data):
+                return (struct.pack("!I", len(data)) + kind + data +
+                        struct.pack("!I", zlib.crc32(kind + data)))
+            rows = b"".join(b"\0" + bytes(rgb) * width for _ in range(height))
+            return (b"\x89PNG\r\n\x1a\n" +
+                    chunk(b"IHDR", struct.pack("!IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+                    chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+        drawn = {"response": {"retCode": True}}
+        inches = u16(1)
+        try:
+            self.check_greeting(ws)
+            self.assertEqual(ws.open_session(PAIRING), b"OK")
+            if os.path.exists(device):
+                os.remove(device)
+            self.assertEqual(ask(6, u32(100) * 4 + u16(2)), {"response": True})
+            file_id = ask(2, b"\x00")["response"]["fileId"]
+            self.assertGreater(file_id, 0)
+
+            def write(line_feed, text):
+                data = text.encode("ascii")
+                return ask(4, struct.pack("!HhH", file_id, line_feed, len(data) + 1) +
+                           data + b"\0")
+
+            def shape(kind, x0, y0, x1, y1, unit=inches):
+                return ask(9, u16(kind) + u32(x0) + u32(y0) + u32(x1) + u32(y1) + unit)
+
+            self.assertEqual(write(1, "GRAFICA"), {"response": True})
+            # Colours are 0x00BBGGRR; the pen is 12 dots wide.
+            self.assertEqual(ask(10, u16(0) + u32(0x00FF00)), drawn)
+            self.assertEqual(ask(11, u16(0) + u16(12) + u32(0x0000FF)), drawn)
+            self.assertEqual(shape(1, 100, 100, 300, 200), drawn)
+            self.assertEqual(ask(11, u16(9) + u16(12) + u32(0)), drawn)
+            self.assertEqual(shape(3, 0, 300, 0xFFFFFFFF, 300), drawn)
+            png = solid_png(4, 4, (0, 0, 255))
+            self.assertEqual(ask(12, u16(len(png)) + png + u32(10) + u32(24) + u32(20) +
+                                 u32(6) + u16(0)), drawn)
+            self.assertEqual(ask(13, u32(100) + u32(700) + inches + u16(0)), drawn)
+            self.assertEqual(write(32767, "MOSSO"), {"response": True})
+            # Outside the page: 50 inches across, 40 inches down.
+            refused = {"response": {"retCode": False, "errCode": 0}}
+            self.assertEqual(shape(1, 0, 0, 5000, 100), refused)
+            self.assertEqual(ask(13, u32(0) + u32(4000) + inches + u16(0)), refused)
+            self.assertEqual(ask(3, struct.pack("!HB", file_id, 0)), {"response": True})
+            self.assertEqual(shape(1, 100, 100, 300, 200)["response"]["retCode"], False)
+        finally:
+            ws.close()
+
+        def received():
+            try:
+                with open(device, "rb") as out:
+                    return out.read()
+            except OSError:
+                return b""
+
+        wait_until("the printed document at the queue's device",
+                   lambda: received().rstrip().endswith(b"%%EOF"), 120)
+        folder = tempfile.mkdtemp(prefix="quorix-graphics-")
+        try:
+            document = os.path.join(folder, "job.ps")
+            with open(document, "wb") as out:
+                out.write(received())
+            image = os.path.join(folder, "page.ppm")
+            subprocess.run([ghostscript, "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER",
+                            "-sDEVICE=ppmraw", "-r100", "-sOutputFile=" + image, document],
+                           check=True, timeout=120)
+            artifacts = os.environ.get("QUORIX_ARTIFACTS")
+            if artifacts:
+                os.makedirs(artifacts, exist_ok=True)
+                subprocess.run([ghostscript, "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER",
+                                "-sDEVICE=png16m", "-r100", "-sOutputFile=" +
+                                os.path.join(artifacts, "gdi-graphics.png"), document],
+                               check=True, timeout=120)
+            with open(image, "rb") as ppm:
+                header = []
+                while len(header) < 4:
+                    line = ppm.readline()
+                    if not line.startswith(b"#"):  # ghostscript names itself
+                        header += line.split()
+                width, height = int(header[1]), int(header[2])
+                pixels = ppm.read()
+            self.assertEqual(header[0], b"P6")
+            text_out = os.path.join(folder, "page.txt")
+            subprocess.run([ghostscript, "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER",
+                            "-sDEVICE=txtwrite", "-sOutputFile=" + text_out, document],
+                           check=True, timeout=120)
+            with open(text_out, encoding="utf-8", errors="replace") as text:
+                words = text.read().split()
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+        self.assertIn("GRAFICA", words)
+        self.assertIn("MOSSO", words)
+
+        def rgb(x, y):
+            at = (y * width + x) * 3
+            return tuple(pixels[at:at + 3])
+
+        def kind(x, y):
+            r, g, b = rgb(x, y)
+            if r > 180 and g > 180 and b > 180:
+                return "white"
+            if r > 180 and g < 90 and b < 90:
+                return "red"
+            if g > 180 and r < 90 and b < 90:
+                return "green"
+            if b > 180 and r < 90 and g < 90:
+                return "blue"
+            return "dark" if r < 90 and g < 90 and b < 90 else "other"
+
+        def near(x, y, wanted, reach=3):
+            return any(kind(x + dx, y + dy) == wanted for dx in range(-reach, reach + 1)
+                       for dy in range(-reach, reach + 1))
+
+        # The rectangle: 2 to 4 inches across, 2 to 3 down the sheet.
+        for x, y in [(200, 250), (399, 250), (300, 200), (300, 299)]:
+            self.assertTrue(near(x, y, "red"), ("border", x, y, rgb(x, y)))
+        for x, y in [(300, 250), (230, 220), (370, 280)]:
+            self.assertEqual(kind(x, y), "green", (x, y, rgb(x, y)))
+        for x, y in [(190, 250), (410, 250), (300, 190), (300, 310)]:
+            self.assertEqual(kind(x, y), "white", (x, y, rgb(x, y)))
+        # The line: 4 inches down, from the left margin to the right one.
+        for x in (105, width // 2, width - 106):
+            self.assertTrue(near(x, 400, "dark"), ("line", x, rgb(x, 400)))
+            self.assertEqual(kind(x, 410), "white", ("below the line", x))
+        self.assertEqual(kind(width - 90, 400), "white", "the line ends at the right margin")
+        # The image: its cells keep the ratios of the request whatever the
+        # font's cell measures (10 of 20 cells across, 24 of 6 lines down).
+        blue = [(x, y) for y in range(height) for x in range(width)
+                if kind(x, y) == "blue"]
+        self.assertTrue(blue, "no blue image on the page")
+        left, right = min(x for x, _ in blue), max(x for x, _ in blue) + 1
+        top, bottom = min(y for _, y in blue), max(y for _, y in blue) + 1
+        self.assertEqual(len(blue), (right - left) * (bottom - top), "the image is not whole")
+        self.assertAlmostEqual((left - 100) / (right - left), 10 / 20, delta=0.05)
+        self.assertAlmostEqual((top - 100) / (bottom - top), 24 / 6, delta=0.15)
+        self.assertGreater(top, 410)
+        # The first line's text at the margins' corner; the moved text starts
+        # 2 inches across and 8 down, nothing of it left of there.
+        self.assertTrue(any(kind(x, y) == "dark" for x in range(100, 300)
+                            for y in range(100, 125)), "no text at the top margin")
+        moved = [(x, y) for x in range(100, 450) for y in range(795, 840)
+                 if kind(x, y) == "dark"]
+        self.assertTrue(moved, "no moved text")
+        self.assertGreaterEqual(min(x for x, _ in moved), 198, moved[:5])
+
+    def test_7_gdi_job_lays_lines_out_in_columns_with_its_fonts(self):
+        """SET FONT makes the job's lines taller, so fewer fit on a page;
+        with page columns (SET COLUMNS) and data columns (SET DATA COLUMNS) a
+        line is cut at the data columns and its pieces are drawn in the page
+        columns, in their own fonts, on one baseline. Ghostscript reads the
+        pages back as text with each piece's place and size."""
+        import re
+
+        queue = os.environ.get("QUORIX_TEST_PRINTER")
+        device = os.environ.get("QUORIX_TEST_PRINTER_OUTPUT")
+        self.assertTrue(queue and device, "no test print scheduler in the environment")
+        ghostscript = shutil.which("gs")
+        self.assertIsNotNone(ghostscript, "ghostscript (gs) is needed to read the pages")
+        ws = WebSocket(self.program.tls, self.tls_context())
+        request = [0]
+
+        def ask(sub, fields=b""):
+            request[0] += 1
+            return json_answer(ws.command(1, request[0], u16(1) + u16(sub) + fields))
+
+        true, false = {"response": True}, {"response": False}
+        ret_true = {"response": {"retCode": True}}
+
+        def page_column(start, font, size, alignment, units=1, bold=0):
+            # column, start, indent, separation, font, size, bold, italic,
+            # units, alignment, transparent
+            return ask(29, u32(0) + u32(start) + u32(0) + u32(10) + string_field(font) +
+                       u32(size) + bytes([bold, 0, units, alignment, 1]))
+
+        header = "CODICE    DESCRIZIONE         IMPORTO"
+        row = "A1        VITE A TESTA PIANA    12,50"
+        try:
+            self.check_greeting(ws)
+            self.assertEqual(ws.open_session(PAIRING), b"OK")
+            # Without a document there is no font, colour or page column to
+            # set; data columns are kept for the next document.
+            self.assertEqual(ask(15, string_field("Courier New") + u32(24) + b"\x01\x00"), false)
+            self.assertFalse(ask(14, u32(0xFF))["response"]["retCode"])
+            self.assertFalse(page_column(0, "", 0, 0)["response"]["retCode"])
+            self.assertIsInstance(ask(28)["response"]["capabilities"], bool)
+            self.assertEqual(ask(30, u32(11)), true)
+            self.assertEqual(ask(30, u32(0)), false)  # positions count from 1
+
+            if os.path.exists(device):
+                os.remove(device)
+            self.assertEqual(ask(6, u32(100) + u32(100) + u32(100) + u32(100) + u16(2)), true)
+            file_id = ask(2, b"\x00")["response"]["fileId"]
+            self.assertGreater(file_id, 0)
+            standard_rows = ask(7)["response"]["layout"]["rows"]
+            # Twice the standard font's 12 points: about half the lines fit.
+            self.assertEqual(ask(15, string_field("Courier New") + u32(24) + b"\x01\x00"), true)
+            rows = ask(7)["response"]["layout"]["rows"]
+            self.assertLess(rows, standard_rows * 0.6, (rows, standard_rows))
+            self.assertGreater(rows, 5)
+            for name, size in (("", 24), ("Courier New", 0), ("Courier New", 5000)):
+                self.assertEqual(ask(15, string_field(name) + u32(size) + b"\x00\x00"), false)
+            self.assertEqual(ask(7)["response"]["layout"]["rows"], rows)
+            self.assertEqual(ask(14, u32(0x800000)), ret_true)
+            self.assertFalse(ask(14, u32(0x1000000))["response"]["retCode"])
+
+            # Column 1 in the job's font, 2 and 3 in 10 points, the third
+            # right-aligned; a unit that does not exist is refused.
+            self.assertFalse(page_column(100, "", 0, 0, units=7)["response"]["retCode"])
+            self.assertEqual(page_column(450, "Courier New", 10, 1), ret_true)
+            self.assertEqual(page_column(0, "", 0, 0), ret_true)
+            self.assertEqual(page_column(200, "Courier New", 10, 0), ret_true)
+            self.assertEqual(ask(30, u32(31)), true)
+            self.assertEqual(ask(30, u32(11)), true)  # already there
+
+            def write(line_feed, text):
+                data = text.encode("ascii")
+                fields = struct.pack("!HhH", file_id, line_feed, len(data) + 1)
+                return ask(4, fields + data + b"\0")
+
+            self.assertEqual(write(1, header), true)
+            self.assertEqual(write(1, row), true)
+            # Without columns the lines are drawn whole again.
+            self.assertEqual(ask(31), true)
+            self.assertEqual(ask(32), true)
+            filler = ["RIGA %02d" % n for n in range(1, rows + 1)]
+            for text in ["FINE COLONNE"] + filler:
+                self.assertEqual(write(1, text), true, text)
+            self.assertEqual(ask(3, struct.pack("!HB", file_id, 0)), true)
+        finally:
+            ws.close()
+
+        def received():
+            try:
+                with open(device, "rb") as out:
+                    return out.read()
+            except OSError:
+                return b""
+
+        wait_until("the printed document at the queue's device",
+                   lambda: received().rstrip().endswith(b"%%EOF"), 120)
+        folder = tempfile.mkdtemp(prefix="quorix-columns-")
+        try:
+            document = os.path.join(folder, "job.ps")
+            with open(document, "wb") as out:
+                out.write(received())
+            artifacts = os.environ.get("QUORIX_ARTIFACTS")
+            if artifacts:
+                os.makedirs(artifacts, exist_ok=True)
+                subprocess.run([ghostscript, "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER",
+                                "-sDEVICE=png16m", "-r60",
+                                "-sOutputFile=" + os.path.join(artifacts, "columns-page-%d.png"),
+                                document], check=True, timeout=120)
+            # Each page's words with their place and size: the characters
+            # of a word touch, a space or a gap ends it.
+            subprocess.run([ghostscript, "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER",
+                            "-sDEVICE=txtwrite", "-dTextFormat=1",
+                            "-sOutputFile=" + os.path.join(folder, "page-%d.xml"), document],
+                           check=True, timeout=120)
+            pages = []
+            for number in range(1, 10):
+                path = os.path.join(folder, "page-%d.xml" % number)
+                if not os.path.exists(path):
+                    break
+                with open(path, encoding="utf-8", errors="replace") as text:
+                    markup = text.read()
+                words = []
+                for size, body in re.findall(r'<span [^>]*size="([^"]*)">(.*?)</span>', markup,
+                                             re.S):
+                    word = None
+                    for bbox, char in re.findall(r'<char bbox="([^"]*)" c="([^"]*)"', body):
+                        x0, y0, x1 = [float(v) for v in bbox.split()[:3]]
+                        if char.strip() == "" or (word and x0 - word["x1"] > 1):
+                            word = None
+                        if char.strip() == "":
+                            continue
+                        if word is None:
+                            word = {"text": "", "x0": x0, "y": y0, "size": float(size)}
+                            words.append(word)
+                        word["text"] += char
+                        word["x1"] = x1
+                pages.append(words)
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+
+        # The lines of a page top down, each a list of words left to right;
+        # the pieces of one line share its baseline.
+        def lines(words):
+            result = []
+            for word in sorted(words, key=lambda w: (w["y"], w["x0"])):
+                if result and abs(result[-1][0]["y"] - word["y"]) <= 1:
+                    result[-1].append(word)
+                else:
+                    result.append([word])
+            return [sorted(line, key=lambda w: w["x0"]) for line in result]
+
+        def texts(page):
+            return [" ".join(w["text"] for w in line) for line in lines(page)]
+
+        self.assertEqual(len(pages), 2, [texts(page) for page in pages])
+        first = lines(pages[0])
+        self.assertEqual(texts(pages[0])[:3], ["CODICE DESCRIZIONE IMPORTO",
+                                               "A1 VITE A TESTA PIANA 12,50", "FINE COLONNE"])
+        code, description, amount = first[0]
+        a1, vite, *_, price = first[1]
+        # The job's 24 points in column 1, 10 points in columns 2 and 3 (the
+        # sizes ghostscript reports keep the fonts' ratio, not their points).
+        for line in ((code, description, amount), (a1, vite, price)):
+            self.assertAlmostEqual(line[0]["size"] / line[1]["size"], 2.4, delta=0.1)
+            self.assertEqual(line[1]["size"], line[2]["size"])
+        # Columns 1 and 2 start 2 inches apart, left-aligned; column 3
+        # starts 4.5 inches after column 1 (its right alignment shows on the
+        # page image only: ghostscript's text places of right-aligned glyphs
+        # are too coarse to compare).
+        self.assertAlmostEqual(description["x0"] - code["x0"], 144, delta=2)
+        self.assertAlmostEqual(a1["x0"], code["x0"], delta=0.5)
+        self.assertAlmostEqual(vite["x0"], description["x0"], delta=0.5)
+        for piece in (amount, price):
+            self.assertGreater(piece["x0"], code["x0"] + 324)
+        # The page holds `rows` lines of the 24-point font: the last three
+        # fillers go to page 2.
+        self.assertEqual(texts(pages[0])[3:], filler[:rows - 3])
+        self.assertEqual(texts(pages[1]), filler[rows - 3:])
 
     def test_7_printer_settings_reach_the_printed_document(self):
         """SET PRINTER (18) chooses the queue with landscape pages, two

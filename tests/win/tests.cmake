@@ -189,6 +189,7 @@ quorix_win_test_binary(print_family NETWORK
   FILES ${CMAKE_CURRENT_LIST_DIR}/print_family_test.cpp
         ${CMAKE_SOURCE_DIR}/tests/print/line_printer_test.cpp
         ${CMAKE_SOURCE_DIR}/tests/print/cobol_layout_test.cpp
+        ${CMAKE_SOURCE_DIR}/tests/print/cobol_columns_test.cpp
         ${protocol_tests_dir}/family_session.cpp ${protocol_tests_dir}/fields.cpp
         ${support}/agent_harness.cpp ${support}/scripted_desk.cpp
   LIBS quorix_protocol quorix_print quorix_json winspool)
