@@ -11,6 +11,9 @@ namespace http {
 
 namespace {
 
+constexpr int kOwnerRetries = 5;
+constexpr DWORD kOwnerRetryMs = 20;
+
 // The process owning the TCP endpoint local -> remote, or 0 when none is
 // listed (wine lists every endpoint with process 0).
 DWORD OwnerProcess(const sockaddr_in& local, const sockaddr_in& remote) {
@@ -77,17 +80,24 @@ bool PeerIsSameUser(int client, const sockaddr_in& peer, wxString& owner) {
         owner = "proprietario sconosciuto";
         return false;
     }
+    // Under wine the endpoints of Linux processes are listed with process 0,
+    // and the peers of the black-box tests are such processes: those tests
+    // set QUORIX_ADMIT_UNLISTED_PEERS=1 for the program they start. Whoever
+    // can set the agent's environment is its user anyway.
+    static const bool admitUnlisted = [] {
+        const char* value = std::getenv("QUORIX_ADMIT_UNLISTED_PEERS");
+        return value != nullptr && std::strcmp(value, "1") == 0;
+    }();
     // The peer's endpoint is listed with its own address as the local one.
-    const DWORD pid = OwnerProcess(peer, local);
+    DWORD pid = OwnerProcess(peer, local);
+    // wine builds the owners from the processes' open descriptors, and now
+    // and then lists a new endpoint without its owner while processes start
+    // and end: a few more looks before the peer counts as unlisted.
+    for (int retry = 0; pid == 0 && !admitUnlisted && retry < kOwnerRetries; ++retry) {
+        Sleep(kOwnerRetryMs);
+        pid = OwnerProcess(peer, local);
+    }
     if (pid == 0) {
-        // Under wine every endpoint is listed with process 0, and the peers
-        // of the black-box tests are Linux processes that no table lists:
-        // those tests set QUORIX_ADMIT_UNLISTED_PEERS=1 for the program they
-        // start. Whoever can set the agent's environment is its user anyway.
-        static const bool admitUnlisted = [] {
-            const char* value = std::getenv("QUORIX_ADMIT_UNLISTED_PEERS");
-            return value != nullptr && std::strcmp(value, "1") == 0;
-        }();
         owner = "proprietario sconosciuto";
         return admitUnlisted;
     }
