@@ -470,6 +470,23 @@ class Program:
             self.process.wait()
 
 
+def output_in_a_fresh_prefix(program):
+    """Exit status and printed text of a program run in a new wine prefix,
+    which holds none of the test prefix's settings or certificates. The
+    programs run this way always print a line; when one printed nothing,
+    wine did not get to run it while the new prefix was still settling, and
+    it is run once more."""
+    with tempfile.TemporaryDirectory(prefix="quorix-win-fresh-") as folder:
+        fresh = Wine(folder)
+        try:
+            status, text = fresh.output(["wine", *program])
+            if not text:
+                status, text = fresh.output(["wine", *program])
+        finally:
+            fresh.close()
+    return status, text
+
+
 class QuorixWinTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -1410,12 +1427,7 @@ class QuorixWinTest(unittest.TestCase):
         ping = [WINHTTP_PING, str(self.program.tls), "localhost"]
         status, text = self.wine.output(["wine", *ping])
         self.assertEqual((status, text.strip()), (0, "status 200 pong"))
-        with tempfile.TemporaryDirectory(prefix="quorix-win-fresh-") as folder:
-            fresh = Wine(folder)
-            try:
-                status, text = fresh.output(["wine", *ping])
-            finally:
-                fresh.close()
+        status, text = output_in_a_fresh_prefix(ping)
         self.assertNotEqual(status, 0, text)
         self.assertTrue(text.startswith("errore "), text)
 
@@ -1427,12 +1439,7 @@ class QuorixWinTest(unittest.TestCase):
         ping = [CURL_PING, str(self.program.tls)]
         status, text = self.wine.output(["wine", *ping])
         self.assertEqual((status, text.strip()), (0, "status 200 pong"))
-        with tempfile.TemporaryDirectory(prefix="quorix-win-fresh-") as folder:
-            fresh = Wine(folder)
-            try:
-                status, text = fresh.output(["wine", *ping])
-            finally:
-                fresh.close()
+        status, text = output_in_a_fresh_prefix(ping)
         self.assertNotEqual(status, 0, text)
         self.assertTrue(text.startswith("errore 60 "), text)  # peer certificate not trusted
 
