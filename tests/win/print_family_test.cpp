@@ -416,7 +416,7 @@ TEST_P(WindowsPrintFamily, GdiJobMeasuresItsPageByFontMarginsAndLinesPerPage) {
     EXPECT_GT(layout().first, rows);
     ASSERT_EQ(Ask(U16(16) + Bytes({2})), kTrue);
     EXPECT_EQ(layout(), std::make_pair(rows, columns));
-    for (unsigned char invalid : {0, 10}) {
+    for (const unsigned char invalid : {std::uint8_t{0}, std::uint8_t{10}}) {
         EXPECT_EQ(Ask(U16(16) + Bytes({invalid})), kFalse) << int{invalid};
     }
 
