@@ -4,31 +4,8 @@
 
 namespace print::cobol {
 
-namespace {
-
-// The margin unit of the same measure as a column unit.
-std::optional<MarginUnit> MeasureOf(int unit) {
-    switch (unit) {
-        case kGraphCells:
-            return kCells;
-        case kGraphInches:
-        case kSheetInches:
-            return kInches;
-        case kGraphCentimetres:
-        case kSheetCentimetres:
-            return kCentimetres;
-        case kGraphDots:
-        case kSheetDots:
-            return kDots;
-        default:
-            return std::nullopt;
-    }
-}
-
-}  // namespace
-
 std::optional<int> ColumnLengthInDots(int hundredths, int unit, int dpiX, int charWidth) {
-    const std::optional<MarginUnit> measure = MeasureOf(unit);
+    const std::optional<MarginUnit> measure = GraphUnitMeasure(unit);
     if (!measure) {
         return std::nullopt;
     }

@@ -33,29 +33,14 @@ int ToDots(int value, int unit, int dpi, int cell) {
     return static_cast<int>(DotsOf(value, unit, dpi, cell));
 }
 
-// The margin unit that measures a graphics unit (both in hundredths).
-int MarginUnitOf(int graphUnit) {
-    switch (graphUnit) {
-        case kGraphCells:
-            return kCells;
-        case kGraphInches:
-        case kSheetInches:
-            return kInches;
-        case kGraphCentimetres:
-        case kSheetCentimetres:
-            return kCentimetres;
-        default:
-            return kDots;
-    }
-}
-
-// One coordinate in dots from the printable area's edge; origin is where the
-// unit's 0 lies and edge where kToEdge does. Nothing when it falls outside
-// 0 to extent.
+// One coordinate in dots from the printable area's edge, in a known unit;
+// origin is where the unit's 0 lies and edge where kToEdge does. Nothing
+// when it falls outside 0 to extent.
 std::optional<int> Coordinate(std::int64_t value, int unit, bool toEdge, int dpi, int cell,
                               int origin, int edge, int extent) {
-    std::int64_t dots =
-        toEdge && value == kToEdge ? edge : origin + DotsOf(value, MarginUnitOf(unit), dpi, cell);
+    std::int64_t dots = toEdge && value == kToEdge
+                            ? edge
+                            : origin + DotsOf(value, *GraphUnitMeasure(unit), dpi, cell);
     if (dots < 0 || dots > extent) {
         return std::nullopt;
     }
@@ -121,6 +106,24 @@ bool LineFits(int y, int lineHeight, const DeviceMetrics& device, const Margins&
 
 int PointsToDots(int points, int dpi) {
     return static_cast<int>((static_cast<std::int64_t>(points) * dpi + 36) / 72);
+}
+
+std::optional<MarginUnit> GraphUnitMeasure(int unit) {
+    switch (unit) {
+        case kGraphCells:
+            return kCells;
+        case kGraphInches:
+        case kSheetInches:
+            return kInches;
+        case kGraphCentimetres:
+        case kSheetCentimetres:
+            return kCentimetres;
+        case kGraphDots:
+        case kSheetDots:
+            return kDots;
+        default:
+            return std::nullopt;
+    }
 }
 
 bool IsGraphUnit(int unit) {

@@ -108,6 +108,9 @@ enum GraphUnit : int {
     kSheetDots = 6,
 };
 bool IsGraphUnit(int unit);
+// The margin unit of the same measure as a graphics unit (cells, inches,
+// centimetres or dots); nothing for an unknown unit.
+std::optional<MarginUnit> GraphUnitMeasure(int unit);
 
 // An end coordinate of this value (-1 on the wire) is the right or bottom
 // edge: of the margins for units 0 to 3, of the printable area for 4 to 6.

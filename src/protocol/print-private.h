@@ -7,6 +7,7 @@
 #include <string>
 
 namespace print {
+class CobolPrint;
 class Job;
 class Printer;
 }  // namespace print
@@ -85,6 +86,14 @@ const char* SetColumns(const Call& call);
 const char* SetDataColumns(const Call& call);
 const char* ClearColumns(const Call& call);
 const char* ClearDataColumns(const Call& call);
+
+// What the Windows build's engine commands share
+// (win-protocol-print-engine.cpp): the session's print engine; logging its
+// current job ("\tjob di stampa corrente %hu") and returning it; the
+// worker's last spool error := the engine's last Windows error.
+print::CobolPrint& Engine(const Call& call);
+unsigned LogEngineJob(const Call& call);
+void KeepEngineError(const Call& call);
 
 // The Windows build's layout commands, answered by the session's print
 // engine (win-protocol-print-engine.cpp).

@@ -16,20 +16,6 @@ namespace print_family {
 
 namespace {
 
-print::CobolPrint& Engine(const Call& call) {
-    return call.Printer().Engine();
-}
-
-unsigned LogEngineJob(const Call& call) {
-    const unsigned current = Engine(call).CurrentJob();
-    QX_LOG_DEBUG("\tjob di stampa corrente %hu", static_cast<unsigned short>(current));
-    return current;
-}
-
-void KeepEngineError(const Call& call) {
-    call.worker->SetLastSpoolError(Engine(call).LastError());
-}
-
 const char* TrueFalse(bool value) {
     return value ? "true" : "false";
 }

@@ -15,8 +15,6 @@
 
 namespace print_family {
 
-namespace {
-
 print::CobolPrint& Engine(const Call& call) {
     return call.Printer().Engine();
 }
@@ -30,8 +28,6 @@ unsigned LogEngineJob(const Call& call) {
 void KeepEngineError(const Call& call) {
     call.worker->SetLastSpoolError(Engine(call).LastError());
 }
-
-}  // namespace
 
 const char* EngineGetMargins(const Call& call) {
     LogEngineJob(call);

@@ -22,16 +22,6 @@ namespace print_family {
 
 namespace {
 
-print::CobolPrint& Engine(const Call& call) {
-    return call.Printer().Engine();
-}
-
-unsigned LogEngineJob(const Call& call) {
-    const unsigned current = Engine(call).CurrentJob();
-    QX_LOG_DEBUG("\tjob di stampa corrente %hu", static_cast<unsigned short>(current));
-    return current;
-}
-
 // RET-TRUE for an engine result of 1 or more; the engine's last error
 // becomes the worker's.
 const char* EngineAnswer(const Call& call, int result) {

@@ -31,15 +31,7 @@ namespace {
 // The name of the documents this family starts.
 constexpr wchar_t kDocumentTitle[] = L"Documento";
 
-print::CobolPrint& Engine(const Call& call) {
-    return call.Printer().Engine();
-}
-
 // The worker's last spool error := the engine's last Windows error.
-void KeepEngineError(const Call& call) {
-    call.worker->SetLastSpoolError(Engine(call).LastError());
-}
-
 // The page position of the open job fileId (logging "individuato slot"),
 // else null (logging "slot non valido").
 print::PageLines* OpenJob(const Call& call, unsigned short fileId) {

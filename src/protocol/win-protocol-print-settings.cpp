@@ -20,14 +20,6 @@ namespace print_family {
 
 namespace {
 
-print::CobolPrint& Engine(const Call& call) {
-    return call.Printer().Engine();
-}
-
-void KeepEngineError(const Call& call) {
-    call.worker->SetLastSpoolError(Engine(call).LastError());
-}
-
 // Without a job open the session's printer becomes the chosen one, so that
 // the next OPEN and the commands naming no printer go to it.
 void BindSessionPrinter(const Call& call, const std::wstring& printer) {

@@ -470,6 +470,24 @@ class Program:
             self.process.wait()
 
 
+def device_contents(device):
+    """What the queue's device file holds so far; nothing before it exists."""
+    try:
+        with open(device, "rb") as out:
+            return out.read()
+    except OSError:
+        return b""
+
+
+def printed_document(device):
+    """The document at the queue's device once it has arrived whole. wine's
+    PostScript driver makes it; the queue's filters may hand it on as PDF:
+    ghostscript reads either."""
+    wait_until("the printed document at the queue's device",
+               lambda: device_contents(device).rstrip().endswith(b"%%EOF"), 120)
+    return device_contents(device)
+
+
 def output_in_a_fresh_prefix(program):
     """Exit status and printed text of a program run in a new wine prefix,
     which holds none of the test prefix's settings or certificates. The
@@ -631,16 +649,9 @@ class QuorixWinTest(unittest.TestCase):
             ws.close()
         expected = every_byte + b"riga\r\n" + b"\r\n\n"
 
-        def received():
-            try:
-                with open(device, "rb") as out:
-                    return out.read()
-            except OSError:
-                return b""
-
-        wait_until("the job at the queue's device", lambda: len(received()) >= len(expected),
-                   120)
-        self.assertEqual(received(), expected)
+        wait_until("the job at the queue's device",
+                   lambda: len(device_contents(device)) >= len(expected), 120)
+        self.assertEqual(device_contents(device), expected)
 
     def test_7_line_printer_job_through_gdi_breaks_its_pages(self):
         """A job that is not raw is drawn on the printer's device context:
@@ -703,23 +714,13 @@ class QuorixWinTest(unittest.TestCase):
         finally:
             ws.close()
 
-        def received():
-            try:
-                with open(device, "rb") as out:
-                    return out.read()
-            except OSError:
-                return b""
-
-        # wine's PostScript driver makes the document; the queue's filters
-        # may hand it on as PDF: ghostscript reads either.
-        wait_until("the printed document at the queue's device",
-                   lambda: received().rstrip().endswith(b"%%EOF"), 120)
+        printed = printed_document(device)
         folder = tempfile.mkdtemp(prefix="quorix-gdi-")
         try:
             document = os.path.join(folder, "job.ps")
             with open(document, "wb") as out:
-                out.write(received())
-            self.assertTrue(received().startswith((b"%!PS", b"%PDF")), received()[:64])
+                out.write(printed)
+            self.assertTrue(printed.startswith((b"%!PS", b"%PDF")), printed[:64])
             pages_out = "-sOutputFile=" + os.path.join(folder, "page-%d.txt")
             subprocess.run([ghostscript, "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER",
                             "-sDEVICE=txtwrite", pages_out, document], check=True, timeout=120)
@@ -810,20 +811,12 @@ class QuorixWinTest(unittest.TestCase):
         finally:
             ws.close()
 
-        def received():
-            try:
-                with open(device, "rb") as out:
-                    return out.read()
-            except OSError:
-                return b""
-
-        wait_until("the printed document at the queue's device",
-                   lambda: received().rstrip().endswith(b"%%EOF"), 120)
+        printed = printed_document(device)
         folder = tempfile.mkdtemp(prefix="quorix-graphics-")
         try:
             document = os.path.join(folder, "job.ps")
             with open(document, "wb") as out:
-                out.write(received())
+                out.write(printed)
             image = os.path.join(folder, "page.ppm")
             subprocess.run([ghostscript, "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER",
                             "-sDEVICE=ppmraw", "-r100", "-sOutputFile=" + image, document],
@@ -993,20 +986,12 @@ class QuorixWinTest(unittest.TestCase):
         finally:
             ws.close()
 
-        def received():
-            try:
-                with open(device, "rb") as out:
-                    return out.read()
-            except OSError:
-                return b""
-
-        wait_until("the printed document at the queue's device",
-                   lambda: received().rstrip().endswith(b"%%EOF"), 120)
+        printed = printed_document(device)
         folder = tempfile.mkdtemp(prefix="quorix-columns-")
         try:
             document = os.path.join(folder, "job.ps")
             with open(document, "wb") as out:
-                out.write(received())
+                out.write(printed)
             artifacts = os.environ.get("QUORIX_ARTIFACTS")
             if artifacts:
                 os.makedirs(artifacts, exist_ok=True)
@@ -1139,16 +1124,7 @@ class QuorixWinTest(unittest.TestCase):
         finally:
             ws.close()
 
-        def received():
-            try:
-                with open(device, "rb") as out:
-                    return out.read()
-            except OSError:
-                return b""
-
-        wait_until("the printed document at the queue's device",
-                   lambda: received().rstrip().endswith(b"%%EOF"), 120)
-        document = received()
+        document = printed_document(device)
         artifacts = os.environ.get("QUORIX_ARTIFACTS")
         if artifacts:
             os.makedirs(artifacts, exist_ok=True)
