@@ -42,6 +42,10 @@ class AgentServices {
     int LiveWorkers() const { return liveWorkers_.load(); }
     void WorkerStarted() { ++liveWorkers_; }
     void WorkerEnded() { --liveWorkers_; }
+    // How long a worker's thread waits for a frame before it ends (the
+    // worker stays; its next frame starts a new thread).
+    int WorkerIdleMs() const { return workerIdleMs_.load(); }
+    void SetWorkerIdleMs(int ms) { workerIdleMs_.store(ms < 1 ? 1 : ms); }
     // The printer description cache and its loader.
     print::PrinterCache& Printers() { return printers_; }
     // The last spool error of any session (the print family reports it).
@@ -92,6 +96,7 @@ class AgentServices {
     PairingStore* pairings_;
     QuestionSlots questions_;
     std::atomic<int> questionTimeoutMs_{120000};
+    std::atomic<int> workerIdleMs_{5000};
     std::atomic<int> pairingLifetimeDays_{0};
     std::atomic<std::int64_t> lastUsageSave_{0};
     std::function<void()> exitRequest_;

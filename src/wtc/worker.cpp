@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -12,6 +13,7 @@
 
 #include "http/frame.h"
 #include "http/sized_thread.h"
+#include "logging/relay.h"
 #include "print/printer.h"
 #include "util/buffer.h"
 #include "util/text_encoding.h"
@@ -73,6 +75,19 @@ std::atomic<int>& Worker::GetLastSpoolErrNo() const {
 }
 
 bool Worker::Start() {
+    {
+        std::lock_guard<std::mutex> guard(queueMutex_);
+        threadRunning_ = true;
+    }
+    if (StartThread()) {
+        return true;
+    }
+    std::lock_guard<std::mutex> guard(queueMutex_);
+    threadRunning_ = false;
+    return false;
+}
+
+bool Worker::StartThread() {
     std::shared_ptr<Worker> self = shared_from_this();
     services_->WorkerStarted();
     // A sized stack: a session's worker reserves what its commands use, not
@@ -93,35 +108,60 @@ void Worker::Post(const wxMemoryBuffer& frame) {
 
 void Worker::Push(std::string frame) {
     bool sleeping = false;
+    bool restart = false;
     {
         std::lock_guard<std::mutex> guard(queueMutex_);
         queue_.push_back(std::move(frame));
         queued_.store(queue_.size(), std::memory_order_release);
         sleeping = sleeping_;
+        restart = !threadRunning_;
+        threadRunning_ = true;
     }
     // A busy worker finds the frame when it looks again: waking only a
     // sleeping one saves a system call per frame.
     if (sleeping) {
         queueChanged_.notify_one();
     }
+    if (restart && !StartThread()) {
+        // Without a thread nothing would answer the session again.
+        QX_LOG_ERROR("Impossibile riavviare il worker %hu", id_);
+        Finish();
+    }
 }
 
-std::string Worker::Take() {
+bool Worker::Take(std::string& frame) {
     // A frame often follows the answer just sent within microseconds: look a
     // few times before going to sleep (a sleep and wake-up cost more).
     for (int spin = 0; spin < kTakeSpins && queued_.load(std::memory_order_acquire) == 0; ++spin) {
         std::this_thread::yield();
     }
+    const bool mayEnd = KeepsNoState();
     std::unique_lock<std::mutex> lock(queueMutex_);
     if (queue_.empty()) {
         sleeping_ = true;
-        queueChanged_.wait(lock, [this] { return !queue_.empty(); });
+        const auto hasFrame = [this] { return !queue_.empty(); };
+        if (mayEnd) {
+            queueChanged_.wait_for(lock, std::chrono::milliseconds(services_->WorkerIdleMs()),
+                                   hasFrame);
+        } else {
+            queueChanged_.wait(lock, hasFrame);
+        }
         sleeping_ = false;
+        if (queue_.empty()) {
+            // Decided under the lock: the next Push sees no thread and
+            // starts one.
+            threadRunning_ = false;
+            return false;
+        }
     }
-    std::string frame = std::move(queue_.front());
+    frame = std::move(queue_.front());
     queue_.pop_front();
     queued_.store(queue_.size(), std::memory_order_release);
-    return frame;
+    return true;
+}
+
+bool Worker::KeepsNoState() const {
+    return familyStates_.empty() && !printer_;
 }
 
 bool Worker::HasConnection() const {
@@ -221,8 +261,12 @@ wxString Worker::GetZNRPid() {
 }
 
 void Worker::Entry() {
+    std::string bytes;
     for (;;) {
-        const std::string bytes = Take();
+        if (!Take(bytes)) {
+            // Idle: the worker and its session go on without a thread.
+            return;
+        }
         if (bytes == "EXIT" || !HasConnection()) {
             break;
         }

@@ -50,7 +50,11 @@ class Worker : public std::enable_shared_from_this<Worker> {
     Worker& operator=(const Worker&) = delete;
 
     // Starts the worker's detached thread; the thread keeps the worker alive
-    // until it ends. False when the thread could not be started.
+    // until it ends. False when the thread could not be started. A thread
+    // that has waited the agent's worker idle time for a frame ends while the
+    // worker keeps no command state in it (family state, the session's
+    // printer); the next frame starts a new one, so an idle session holds no
+    // thread.
     bool Start();
     // Queues a copy of the frame's bytes.
     void Post(const wxMemoryBuffer& frame);
@@ -111,7 +115,12 @@ class Worker : public std::enable_shared_from_this<Worker> {
   private:
     static constexpr int kTakeSpins = 4;
     void Push(std::string frame);
-    std::string Take();
+    bool StartThread();
+    // The next frame; false when the thread is to end for idleness.
+    bool Take(std::string& frame);
+    // Whether the worker keeps nothing a command left behind (only its own
+    // thread touches these, so only it asks).
+    bool KeepsNoState() const;
     // Handles one frame; false when the worker must end.
     bool HandleFrame(const wxMemoryBuffer& frame);
     // Whether the frame at the front of the queue is a quick command.
@@ -133,6 +142,7 @@ class Worker : public std::enable_shared_from_this<Worker> {
     std::condition_variable queueChanged_;
     std::deque<std::string> queue_;
     bool sleeping_ = false;          // under queueMutex_: Take waits for a notification
+    bool threadRunning_ = false;     // under queueMutex_: a thread takes the frames
     std::atomic<size_t> queued_{0};  // queue_.size(), read without the lock
     int codePage_ = 0;
     std::once_flag znrPidOnce_;
