@@ -20,6 +20,7 @@ struct JournalSessionState : FamilyState {
     std::string origin;
     std::string printer;
     std::map<std::uint16_t, std::uint32_t> linesByJob;
+    bool KeepsThread() const override { return false; }
 };
 
 // The worker's family-state slot the journal uses: no family has this number.

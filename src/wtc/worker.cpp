@@ -135,7 +135,7 @@ bool Worker::Take(std::string& frame) {
     for (int spin = 0; spin < kTakeSpins && queued_.load(std::memory_order_acquire) == 0; ++spin) {
         std::this_thread::yield();
     }
-    const bool mayEnd = KeepsNoState();
+    const bool mayEnd = MayEndThread();
     std::unique_lock<std::mutex> lock(queueMutex_);
     if (queue_.empty()) {
         sleeping_ = true;
@@ -160,8 +160,16 @@ bool Worker::Take(std::string& frame) {
     return true;
 }
 
-bool Worker::KeepsNoState() const {
-    return familyStates_.empty() && !printer_;
+bool Worker::MayEndThread() const {
+    if (printer_) {
+        return false;
+    }
+    for (const auto& [family, state] : familyStates_) {
+        if (state && state->KeepsThread()) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool Worker::HasConnection() const {

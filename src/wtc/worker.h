@@ -35,6 +35,10 @@ class SessionGrants;
 class FamilyState {
   public:
     virtual ~FamilyState() = default;
+    // Whether the worker keeps its thread while idle with this state (a
+    // family's open jobs and files stay with the thread that opened them);
+    // plain bookkeeping answers false.
+    virtual bool KeepsThread() const { return true; }
 };
 }  // namespace wtc
 
@@ -52,9 +56,9 @@ class Worker : public std::enable_shared_from_this<Worker> {
     // Starts the worker's detached thread; the thread keeps the worker alive
     // until it ends. False when the thread could not be started. A thread
     // that has waited the agent's worker idle time for a frame ends while the
-    // worker keeps no command state in it (family state, the session's
-    // printer); the next frame starts a new one, so an idle session holds no
-    // thread.
+    // worker keeps no command state that holds it (the session's printer,
+    // a family's open jobs or files); the next frame starts a new one, so an
+    // idle session holds no thread.
     bool Start();
     // Queues a copy of the frame's bytes.
     void Post(const wxMemoryBuffer& frame);
@@ -118,9 +122,9 @@ class Worker : public std::enable_shared_from_this<Worker> {
     bool StartThread();
     // The next frame; false when the thread is to end for idleness.
     bool Take(std::string& frame);
-    // Whether the worker keeps nothing a command left behind (only its own
-    // thread touches these, so only it asks).
-    bool KeepsNoState() const;
+    // Whether an idle thread may end: no command left state that keeps it
+    // (only the worker's own thread touches that state, so only it asks).
+    bool MayEndThread() const;
     // Handles one frame; false when the worker must end.
     bool HandleFrame(const wxMemoryBuffer& frame);
     // Whether the frame at the front of the queue is a quick command.

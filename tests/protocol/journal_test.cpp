@@ -4,9 +4,11 @@
 // nor the clipboard text nor the program's arguments reach it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "protocol/families.h"
@@ -128,6 +130,27 @@ TEST_F(JournaledSession, PrintUploadProgramAndClipboardAreJournaledWithoutConten
     ASSERT_EQ(recent.size(), expected.size());
     EXPECT_EQ(recent[2].summary, "'" + path + "' verso il server");
     EXPECT_TRUE(journal->Recent("https://other.example", 10).empty());
+}
+
+TEST_F(JournaledSession, AJournaledWorkerEndsItsIdleThreadAndAPrintingOneKeepsIt) {
+    agent->agent->Services()->SetWorkerIdleMs(20);
+    ASSERT_EQ(Ask(111, U16(0) + Str("utf8")), Text("{\"response\": true}"));
+    // The journal's own state does not hold the thread.
+    ASSERT_TRUE(testing_support::Eventually([this] { return agent->agent->LiveWorkers() == 0; }));
+    Ask(1, U16(18) + LargeStr("Ufficio-3") + std::string(16, '\0') + LargeStr("fattura"));
+    Ask(1, U16(2) + std::string(1, '\0'));
+    Ask(1, U16(4) + U16(1) + U16(1) + Str(kLineMarker));
+    // With a print job open the thread stays, ten times the idle time later.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(agent->agent->LiveWorkers(), 1);
+    Ask(1, U16(4) + U16(1) + U16(1) + Str(kLineMarker));
+    Ask(1, U16(3) + U16(1) + std::string(1, '\0'));
+    // The records made on the new thread keep the session's origin and count.
+    const std::string o = std::string(kOrigin) + "\t";
+    EXPECT_EQ(JournalLines(), (std::vector<std::string>{
+                                  o + "session\tOPEN\tserver non identificato",
+                                  o + "printing\tCLOSE\tstampante 'Ufficio-3', 2 righe",
+                              }));
 }
 
 }  // namespace
