@@ -111,6 +111,7 @@ class Printer {
     // The Windows build's print engine of this session, made on first use
     // (win-cobol_print.cpp; the Linux build has none).
     CobolPrint& Engine();
+    bool HasEngine() const { return engine_ != nullptr; }
 
   private:
     // Forgets the destination and its options; jobs stay.

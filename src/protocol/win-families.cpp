@@ -25,7 +25,11 @@ void wtcRegisterFamilies(wtc::FamilyTable& families) {
     families.Set(100, wtcFERLOCallHandler);
     families.Set(111, wtcInfoHandler);
     families.Set(120, wtcInvokeHandler);
-    // A print job's line goes to its open spool file: a job's lines leave
-    // their answers in one write instead of one each.
+    // A print job's line goes to its open spool file, and the session's text
+    // encoding and client program values are kept in memory: these run on the
+    // connection's thread when its worker is idle, and a run of them leaves
+    // its answers in one write instead of one each.
     families.MarkQuick(1, 4);
+    families.MarkQuick(111, 0);
+    families.MarkQuick(111, 1);
 }

@@ -54,7 +54,9 @@ void Agent::RouteFrame(http::Connection* connection, Session& session, http::Mes
         }
         session.AddWorker(id, worker);
     }
-    worker->Post(frame);
+    if (!worker->RunQuickFrameHere(frame, session.GetProtocolVersion())) {
+        worker->Post(frame);
+    }
 }
 
 void Agent::AdmitSession(http::Connection* connection, int protocolVersion) {

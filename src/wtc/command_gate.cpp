@@ -194,6 +194,22 @@ std::optional<Capability> wtcGateCommand(Worker& worker, unsigned short family,
     return std::nullopt;
 }
 
+bool wtcGateSettlesAtOnce(Worker& worker, unsigned short family, const util::BufferReader& reader) {
+    const std::shared_ptr<SessionGrants>& session = worker.GetSessionGrants();
+    if (!session || !session->Gated()) {
+        return true;
+    }
+    const std::optional<Capability> needed =
+        family == kInvokeFamily ? CommandCapability(family, CommandOf(reader),
+                                                    InvokeAction(reader, worker.GetCodePage()))
+                                : CommandCapability(family, CommandOf(reader));
+    if (!needed || session->Declined(*needed)) {
+        return true;
+    }
+    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    return (HeldNow(worker.GetServices(), *session, now) & CapabilityBit(*needed)) != 0;
+}
+
 bool wtcSessionHolds(AgentServices& services, SessionGrants& session, Capability capability,
                      std::int64_t now) {
     if ((HeldNow(services, session, now) & CapabilityBit(capability)) == 0) {

@@ -23,6 +23,11 @@ namespace wtc {
 std::optional<Capability> wtcGateCommand(Worker& worker, unsigned short family,
                                          const util::BufferReader& reader);
 
+// Whether the gate settles the command without a question to the user: it
+// needs no capability, the session holds it, or the user declined it already.
+// The reader stands after the family number and is not moved.
+bool wtcGateSettlesAtOnce(Worker& worker, unsigned short family, const util::BufferReader& reader);
+
 class AgentServices;
 class SessionGrants;
 

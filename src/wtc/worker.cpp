@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include "util/buffer.h"
 #include "util/text_encoding.h"
 #include "wtc/agent.h"
+#include "wtc/command_gate.h"
 #include "wtc/dispatch.h"
 #include "wtc/session.h"
 
@@ -135,19 +137,23 @@ bool Worker::Take(std::string& frame) {
     for (int spin = 0; spin < kTakeSpins && queued_.load(std::memory_order_acquire) == 0; ++spin) {
         std::this_thread::yield();
     }
+    // Asked while this thread still counts as busy: nothing else runs a frame.
     const bool mayEnd = MayEndThread();
     std::unique_lock<std::mutex> lock(queueMutex_);
-    if (queue_.empty()) {
+    threadBusy_ = false;
+    // A frame queued while the connection's thread runs one waits for it.
+    const auto ready = [this] { return !queue_.empty() && !runningHere_; };
+    while (!ready()) {
         sleeping_ = true;
-        const auto hasFrame = [this] { return !queue_.empty(); };
+        bool woken = true;
         if (mayEnd) {
-            queueChanged_.wait_for(lock, std::chrono::milliseconds(services_->WorkerIdleMs()),
-                                   hasFrame);
+            woken = queueChanged_.wait_for(
+                lock, std::chrono::milliseconds(services_->WorkerIdleMs()), ready);
         } else {
-            queueChanged_.wait(lock, hasFrame);
+            queueChanged_.wait(lock, ready);
         }
         sleeping_ = false;
-        if (queue_.empty()) {
+        if (!woken && queue_.empty()) {
             // Decided under the lock: the next Push sees no thread and
             // starts one.
             threadRunning_ = false;
@@ -157,11 +163,48 @@ bool Worker::Take(std::string& frame) {
     frame = std::move(queue_.front());
     queue_.pop_front();
     queued_.store(queue_.size(), std::memory_order_release);
+    threadBusy_ = true;
     return true;
 }
 
+bool Worker::RunQuickFrameHere(const wxMemoryBuffer& frame, int protocol) {
+    if (!IsQuickFrame(static_cast<const char*>(frame.GetData()), frame.GetDataLen(), protocol)) {
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> guard(queueMutex_);
+        if (!queue_.empty() || threadBusy_ || runningHere_) {
+            return false;
+        }
+        runningHere_ = true;
+    }
+    // The frame's command and what it reads stand after the worker identifier
+    // (protocol 1), the request identifier and the family number.
+    util::BufferReader fields(frame, protocol == 1 ? 6 : 4);
+    const auto* bytes =
+        static_cast<const unsigned char*>(frame.GetData()) + (protocol == 1 ? 2 : 0);
+    const auto family = static_cast<unsigned short>(bytes[2] << 8 | bytes[3]);
+    // Only with a gate that cannot ask: a question would hold the
+    // connection's thread. Should the pairing change between this look and
+    // the gate's own, the gate still asks, here.
+    const bool runs =
+        TakeSessionGrants() && MayEndThread() && wtc::wtcGateSettlesAtOnce(*this, family, fields);
+    if (runs) {
+        HandleFrame(frame);
+    }
+    std::lock_guard<std::mutex> guard(queueMutex_);
+    runningHere_ = false;
+    // A frame queued meanwhile (an exit) is the thread's again.
+    if (!queue_.empty() && sleeping_) {
+        queueChanged_.notify_one();
+    }
+    return runs;
+}
+
 bool Worker::MayEndThread() const {
-    if (printer_) {
+    // The Windows print engine's device context stays with the thread that
+    // made it; spool files and spooler handles go with any thread.
+    if (printer_ && printer_->HasEngine()) {
         return false;
     }
     for (const auto& [family, state] : familyStates_) {
@@ -202,20 +245,31 @@ bool Worker::FlushHeldLocked() {
 }
 
 bool Worker::NextFrameIsQuick(int protocol) {
-    // The front frame's family and command, after the worker identifier
-    // (protocol 1) and the request identifier.
-    const size_t at = protocol == 1 ? 4 : 2;
-    unsigned short family = 0;
-    unsigned short command = 0;
+    // The front frame's first bytes, copied: the family table is asked
+    // without the queue's lock.
+    char head[8];
+    size_t size = 0;
     {
         std::lock_guard<std::mutex> lock(queueMutex_);
-        if (queue_.empty() || queue_.front().size() < at + 4) {
+        if (queue_.empty()) {
             return false;
         }
-        const auto* bytes = reinterpret_cast<const unsigned char*>(queue_.front().data() + at);
-        family = static_cast<unsigned short>(bytes[0] << 8 | bytes[1]);
-        command = static_cast<unsigned short>(bytes[2] << 8 | bytes[3]);
+        size = std::min(queue_.front().size(), sizeof head);
+        memcpy(head, queue_.front().data(), size);
     }
+    return IsQuickFrame(head, size, protocol);
+}
+
+bool Worker::IsQuickFrame(const char* data, size_t size, int protocol) const {
+    // The family and command, after the worker identifier (protocol 1) and
+    // the request identifier.
+    const size_t at = protocol == 1 ? 4 : 2;
+    if (size < at + 4) {
+        return false;
+    }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data + at);
+    const auto family = static_cast<unsigned short>(bytes[0] << 8 | bytes[1]);
+    const auto command = static_cast<unsigned short>(bytes[2] << 8 | bytes[3]);
     return services_->Families().IsQuick(family, command);
 }
 
@@ -288,6 +342,14 @@ void Worker::Entry() {
     // whenever the last holder of the worker lets it go.
     familyStates_.clear();
     Finish();
+}
+
+bool Worker::TakeSessionGrants() {
+    return WithSession([this](http::Connection&, wtc::Session& s) {
+        if (!sessionGrants_) {
+            sessionGrants_ = s.grants;
+        }
+    });
 }
 
 bool Worker::HandleFrame(const wxMemoryBuffer& frame) {

@@ -62,6 +62,13 @@ class Worker : public std::enable_shared_from_this<Worker> {
     bool Start();
     // Queues a copy of the frame's bytes.
     void Post(const wxMemoryBuffer& frame);
+    // Runs a quick command (see FamilyTable::MarkQuick) at once on the
+    // calling thread, the connection's own, when nothing of this worker is
+    // queued or running, no command state ties the worker to its thread and
+    // the command gate settles it without asking the user: a small command
+    // then costs no hand-off between threads. False when it did not run it;
+    // the caller posts it.
+    bool RunQuickFrameHere(const wxMemoryBuffer& frame, int protocol);
     // Detaches the worker from its connection and tells its thread to end. A
     // command that is running finishes, but its answer is not sent. When Close
     // returns, the worker no longer touches the connection.
@@ -123,12 +130,17 @@ class Worker : public std::enable_shared_from_this<Worker> {
     // The next frame; false when the thread is to end for idleness.
     bool Take(std::string& frame);
     // Whether an idle thread may end: no command left state that keeps it
-    // (only the worker's own thread touches that state, so only it asks).
+    // (only the thread running a frame touches that state, so only it asks).
     bool MayEndThread() const;
+    // Takes the session's grants for the gate, once; false without a
+    // connection.
+    bool TakeSessionGrants();
     // Handles one frame; false when the worker must end.
     bool HandleFrame(const wxMemoryBuffer& frame);
     // Whether the frame at the front of the queue is a quick command.
     bool NextFrameIsQuick(int protocol);
+    // Whether a frame's bytes hold a quick command.
+    bool IsQuickFrame(const char* bytes, size_t size, int protocol) const;
     static void AppendFrame(std::string& to, const http::Message& message);
     // Writes the held answers (connectionMutex_ held, connection_ set).
     bool FlushHeldLocked();
@@ -147,6 +159,8 @@ class Worker : public std::enable_shared_from_this<Worker> {
     std::deque<std::string> queue_;
     bool sleeping_ = false;          // under queueMutex_: Take waits for a notification
     bool threadRunning_ = false;     // under queueMutex_: a thread takes the frames
+    bool threadBusy_ = false;        // under queueMutex_: the thread runs a frame
+    bool runningHere_ = false;       // under queueMutex_: RunQuickFrameHere runs one
     std::atomic<size_t> queued_{0};  // queue_.size(), read without the lock
     int codePage_ = 0;
     std::once_flag znrPidOnce_;

@@ -26,6 +26,7 @@ using wtc::Capability;
 
 const std::string kRefusedFiles = Text("{\"response\": false, \"refused\": \"files\"}");
 const std::string kRefusedPrograms = Text("{\"response\": false, \"refused\": \"programs\"}");
+const std::string kRefusedPrinting = Text("{\"response\": false, \"refused\": \"printing\"}");
 const std::string kTrue = Text("{\"response\": true}");
 const wxString kOrigin = "https://erp.example.com";
 
@@ -183,6 +184,24 @@ TEST_F(CapabilityGateTest, RevokingRefusesTheNextCommandOfAnOpenSession) {
     EXPECT_EQ(desk->QuestionCount(), 1u);
     EXPECT_FALSE(std::filesystem::exists(folder));
     EXPECT_EQ(PrintCapabilities(client), Text("{\"response\": {\"capabilities\": false}}"));
+}
+
+TEST_F(CapabilityGateTest, AQuickCommandOfAnIdleWorkerLackingItsCapabilityIsStillAskedAbout) {
+    harness.pairings.Put({"srv-1", {kOrigin}, {{{Capability::Files, std::time(nullptr), 0}}}});
+    harness.agent->Services()->SetWorkerIdleMs(20);
+    TestClient client;
+    ASSERT_EQ(Open(client, Page("cap=files+printing")), "OK");
+    EXPECT_EQ(MakeDir(client, harness.dir.File("first")), kTrue);
+    // The worker's thread has ended: a print job's line (a quick command)
+    // would run on the connection's thread if its gate could not ask.
+    ASSERT_TRUE(testing_support::Eventually([this] { return harness.agent->LiveWorkers() == 0; }));
+    const std::string line = U16(4) + U16(1) + U16(1) + Str("riga");
+    EXPECT_EQ(Ask(client, 1, line), kRefusedPrinting);  // the desk's default answer is No
+    EXPECT_EQ(desk->QuestionCount(), 1u);
+    // Declined once, it is refused without asking again, idle or not.
+    ASSERT_TRUE(testing_support::Eventually([this] { return harness.agent->LiveWorkers() == 0; }));
+    EXPECT_EQ(Ask(client, 1, line), kRefusedPrinting);
+    EXPECT_EQ(desk->QuestionCount(), 1u);
 }
 
 TEST_F(CapabilityGateTest, UsesAreNotedOnTheGrantWithoutASavePerCommand) {

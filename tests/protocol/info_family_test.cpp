@@ -5,12 +5,6 @@
 #include "support/wait.h"
 #include "wtc/worker.h"
 
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
-#include <thread>
-
 namespace protocol_tests {
 namespace {
 
@@ -105,56 +99,6 @@ TEST_P(InfoFamily, AFrameRightBehindCloseIsStillAnswered) {
     // Whichever worker took it, the probe is not lost.
     const std::string probe = Answer(3);
     EXPECT_TRUE(probe == Text("cp=0;v=0;a=") || probe == Text("cp=65001;v=0;a=")) << probe;
-}
-
-// A family that leaves state in the worker, as an open file or print job does.
-constexpr unsigned short kStateFamily = 211;
-const char* KeepState(Worker* worker, util::BufferReader&, unsigned int* length) {
-    worker->SetFamilyState(kStateFamily, std::make_unique<wtc::FamilyState>());
-    char* block = static_cast<char*>(malloc(5));
-    memcpy(block, "kept", 5);
-    *length = 5;
-    return block;
-}
-
-TEST_P(InfoFamily, AnIdleWorkerEndsItsThreadAndTheNextFrameFindsItsStateUnchanged) {
-    agent.agent->Services()->SetWorkerIdleMs(20);
-    ASSERT_EQ(Ask(1, kInfo, Encoding(Str("utf8"))), kTrue);
-    ASSERT_EQ(Ask(2, kInfo, U16(1) + U32(3) + Str("https://a.example/x.zip")), kTrue);
-    ASSERT_TRUE(testing_support::Eventually([this] { return agent.agent->LiveWorkers() == 0; }));
-    // The same worker answers on a new thread: its code page is still UTF-8.
-    EXPECT_EQ(Probe(3), "cp=65001;v=3;a=https://a.example/x.zip");
-    // Frames sent while the thread ends or starts again are all answered, in
-    // order.
-    for (int round = 0; round < 20; ++round) {
-        ASSERT_TRUE(
-            testing_support::Eventually([this] { return agent.agent->LiveWorkers() == 0; }));
-        std::string prefix = GetParam() == 1 ? U16(kWorkerId) : "";
-        std::string burst;
-        for (int id = 0; id < 3; ++id) {
-            burst += testing_support::TestClient::EncodeFrame(
-                http::Message::Binary,
-                prefix + U16(static_cast<unsigned int>(100 + round * 3 + id)) + U16(kProbeFamily));
-        }
-        ASSERT_TRUE(client.SendRaw(burst));
-        for (int id = 0; id < 3; ++id) {
-            ASSERT_EQ(Answer(100 + round * 3 + id), Text("cp=65001;v=3;a=https://a.example/x.zip"));
-        }
-    }
-    // CLOSE reaches a worker without a thread, and the session goes on.
-    ASSERT_TRUE(testing_support::Eventually([this] { return agent.agent->LiveWorkers() == 0; }));
-    EXPECT_EQ(Ask(200, kInfo, U16(2)), kTrue);
-    EXPECT_EQ(Probe(201), "cp=0;v=3;a=https://a.example/x.zip");
-}
-
-TEST_P(InfoFamily, AWorkerHoldingCommandStateKeepsItsThread) {
-    agent.agent->Families().Set(kStateFamily, KeepState);
-    agent.agent->Services()->SetWorkerIdleMs(20);
-    ASSERT_EQ(Ask(1, kStateFamily, ""), Text("kept"));
-    // Ten times the idle time later the thread is still there.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(agent.agent->LiveWorkers(), 1);
-    // TearDown checks that closing the session still ends it.
 }
 
 TEST_P(InfoFamily, TheTcpFamilyIsNotRoutedByThisBuild) {

@@ -132,24 +132,24 @@ TEST_F(JournaledSession, PrintUploadProgramAndClipboardAreJournaledWithoutConten
     EXPECT_TRUE(journal->Recent("https://other.example", 10).empty());
 }
 
-TEST_F(JournaledSession, AJournaledWorkerEndsItsIdleThreadAndAPrintingOneKeepsIt) {
+TEST_F(JournaledSession, AJobsLinesAreCountedWhicheverThreadRunsThem) {
     agent->agent->Services()->SetWorkerIdleMs(20);
     ASSERT_EQ(Ask(111, U16(0) + Str("utf8")), Text("{\"response\": true}"));
     // The journal's own state does not hold the thread.
     ASSERT_TRUE(testing_support::Eventually([this] { return agent->agent->LiveWorkers() == 0; }));
     Ask(1, U16(18) + LargeStr("Ufficio-3") + std::string(16, '\0') + LargeStr("fattura"));
     Ask(1, U16(2) + std::string(1, '\0'));
-    Ask(1, U16(4) + U16(1) + U16(1) + Str(kLineMarker));
-    // With a print job open the thread stays, ten times the idle time later.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(agent->agent->LiveWorkers(), 1);
-    Ask(1, U16(4) + U16(1) + U16(1) + Str(kLineMarker));
+    // Lines with pauses longer than the idle time between them: the job's
+    // lines run on the worker's thread, a new one, or the connection's.
+    for (int line = 0; line < 4; ++line) {
+        Ask(1, U16(4) + U16(1) + U16(1) + Str(kLineMarker));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     Ask(1, U16(3) + U16(1) + std::string(1, '\0'));
-    // The records made on the new thread keep the session's origin and count.
     const std::string o = std::string(kOrigin) + "\t";
     EXPECT_EQ(JournalLines(), (std::vector<std::string>{
                                   o + "session\tOPEN\tserver non identificato",
-                                  o + "printing\tCLOSE\tstampante 'Ufficio-3', 2 righe",
+                                  o + "printing\tCLOSE\tstampante 'Ufficio-3', 4 righe",
                               }));
 }
 

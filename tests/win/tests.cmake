@@ -153,6 +153,7 @@ set_tests_properties(print_spooler_tests PROPERTIES FIXTURES_REQUIRED cups RUN_S
 set(protocol_tests_dir ${CMAKE_CURRENT_SOURCE_DIR}/protocol)
 quorix_win_test_binary(protocol NETWORK
   FILES ${protocol_tests_dir}/tcp_family_test.cpp ${protocol_tests_dir}/info_family_test.cpp
+        ${protocol_tests_dir}/worker_threads_test.cpp
         ${protocol_tests_dir}/family_session.cpp ${protocol_tests_dir}/fields.cpp
         ${protocol_tests_dir}/fs_fixture.cpp ${protocol_tests_dir}/transfer_family_test.cpp
         ${support}/agent_harness.cpp ${support}/scripted_desk.cpp
