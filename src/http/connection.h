@@ -83,6 +83,9 @@ class Connection {
     // Whether the peer has hung up (or the connection was closed), without
     // reading: for a thread that waits on the connection's behalf.
     bool PeerGone() const;
+    // Whether bytes of a further message have arrived and wait their turn.
+    // The connection's own thread only (a message handler).
+    bool HasWaitingInput() const { return !received_.Empty(); }
     const wxString& GetPeerAddress() const { return peerAddress_; }
     // The client's port as the socket address holds it (network byte order).
     unsigned short GetPeerPort() const { return peerEndpoint_.sin_port; }

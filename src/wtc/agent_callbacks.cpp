@@ -54,7 +54,11 @@ void Agent::RouteFrame(http::Connection* connection, Session& session, http::Mes
         }
         session.AddWorker(id, worker);
     }
-    if (!worker->RunQuickFrameHere(frame, session.GetProtocolVersion())) {
+    // A frame with more behind it goes to the worker's thread, which sends
+    // the answers of a run of quick commands in one write; a frame by itself
+    // may be answered at once.
+    if (connection->HasWaitingInput() ||
+        !worker->RunQuickFrameHere(frame, session.GetProtocolVersion())) {
         worker->Post(frame);
     }
 }

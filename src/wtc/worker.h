@@ -66,8 +66,9 @@ class Worker : public std::enable_shared_from_this<Worker> {
     // calling thread, the connection's own, when nothing of this worker is
     // queued or running, no command state ties the worker to its thread and
     // the command gate settles it without asking the user: a small command
-    // then costs no hand-off between threads. False when it did not run it;
-    // the caller posts it.
+    // then costs no hand-off between threads. Its answer leaves at once, so
+    // the caller keeps frames that have more input behind them for the
+    // worker's thread. False when it did not run it; the caller posts it.
     bool RunQuickFrameHere(const wxMemoryBuffer& frame, int protocol);
     // Detaches the worker from its connection and tells its thread to end. A
     // command that is running finishes, but its answer is not sent. When Close
