@@ -26,7 +26,8 @@ class FamilyTable {
 
     // A quick command ends in a short, bounded time whatever it is asked (it
     // neither waits for the user, the network nor another program): answers
-    // before it may wait for it and leave together with its own.
+    // before it may wait for it and leave together with its own, and it may
+    // run on the connection's thread (Worker::RunQuickFrameHere).
     void MarkQuick(unsigned short family, unsigned short command);
     bool IsQuick(unsigned short family, unsigned short command) const;
 
