@@ -137,23 +137,25 @@ bool Worker::Take(std::string& frame) {
     for (int spin = 0; spin < kTakeSpins && queued_.load(std::memory_order_acquire) == 0; ++spin) {
         std::this_thread::yield();
     }
-    // Asked while this thread still counts as busy: nothing else runs a frame.
-    const bool mayEnd = MayEndThread();
     std::unique_lock<std::mutex> lock(queueMutex_);
     threadBusy_ = false;
     // A frame queued while the connection's thread runs one waits for it.
     const auto ready = [this] { return !queue_.empty() && !runningHere_; };
     while (!ready()) {
+        // Asked under the lock while no other thread runs a frame: only the
+        // thread that runs one changes the worker's state.
+        const bool mayEnd = !runningHere_ && MayEndThread();
         sleeping_ = true;
-        bool woken = true;
+        bool timedOut = false;
         if (mayEnd) {
-            woken = queueChanged_.wait_for(
-                lock, std::chrono::milliseconds(services_->WorkerIdleMs()), ready);
+            timedOut = queueChanged_.wait_for(
+                           lock, std::chrono::milliseconds(services_->WorkerIdleMs())) ==
+                       std::cv_status::timeout;
         } else {
-            queueChanged_.wait(lock, ready);
+            queueChanged_.wait(lock);
         }
         sleeping_ = false;
-        if (!woken && queue_.empty()) {
+        if (timedOut && queue_.empty() && !runningHere_) {
             // Decided under the lock: the next Push sees no thread and
             // starts one.
             threadRunning_ = false;
@@ -194,8 +196,9 @@ bool Worker::RunQuickFrameHere(const wxMemoryBuffer& frame, int protocol) {
     }
     std::lock_guard<std::mutex> guard(queueMutex_);
     runningHere_ = false;
-    // A frame queued meanwhile (an exit) is the thread's again.
-    if (!queue_.empty() && sleeping_) {
+    // A sleeping thread looks again: a frame queued meanwhile (an exit) is
+    // its own, and it may count its idle time again.
+    if (sleeping_) {
         queueChanged_.notify_one();
     }
     return runs;

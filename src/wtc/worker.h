@@ -131,7 +131,8 @@ class Worker : public std::enable_shared_from_this<Worker> {
     // The next frame; false when the thread is to end for idleness.
     bool Take(std::string& frame);
     // Whether an idle thread may end: no command left state that keeps it
-    // (only the thread running a frame touches that state, so only it asks).
+    // (asked by the thread that runs a frame, or under the queue's lock while
+    // none runs one: only that thread changes the state).
     bool MayEndThread() const;
     // Takes the session's grants for the gate, once; false without a
     // connection.
