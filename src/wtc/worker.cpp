@@ -142,20 +142,21 @@ bool Worker::Take(std::string& frame) {
     // A frame queued while the connection's thread runs one waits for it.
     const auto ready = [this] { return !queue_.empty() && !runningHere_; };
     while (!ready()) {
-        // Asked under the lock while no other thread runs a frame: only the
-        // thread that runs one changes the worker's state.
-        const bool mayEnd = !runningHere_ && MayEndThread();
+        // The worker's state is read under the lock while no other thread
+        // runs a frame: only the thread that runs one changes it. State that
+        // keeps the thread is made only by frames this thread runs.
+        const bool keptByState = !runningHere_ && !MayEndThread();
         sleeping_ = true;
         bool timedOut = false;
-        if (mayEnd) {
+        if (keptByState) {
+            queueChanged_.wait(lock);
+        } else {
             timedOut = queueChanged_.wait_for(
                            lock, std::chrono::milliseconds(services_->WorkerIdleMs())) ==
                        std::cv_status::timeout;
-        } else {
-            queueChanged_.wait(lock);
         }
         sleeping_ = false;
-        if (timedOut && queue_.empty() && !runningHere_) {
+        if (timedOut && queue_.empty() && !runningHere_ && MayEndThread()) {
             // Decided under the lock: the next Push sees no thread and
             // starts one.
             threadRunning_ = false;
@@ -196,9 +197,9 @@ bool Worker::RunQuickFrameHere(const wxMemoryBuffer& frame, int protocol) {
     }
     std::lock_guard<std::mutex> guard(queueMutex_);
     runningHere_ = false;
-    // A sleeping thread looks again: a frame queued meanwhile (an exit) is
-    // its own, and it may count its idle time again.
-    if (sleeping_) {
+    // A frame queued meanwhile (an exit) is the thread's again. Nothing else
+    // wakes it: a wake-up per command would cost what running here saves.
+    if (!queue_.empty() && sleeping_) {
         queueChanged_.notify_one();
     }
     return runs;
