@@ -165,18 +165,25 @@ bool AskToAdd(Worker& worker, SessionGrants& session, Capability capability) {
     return true;
 }
 
+// The capability the command needs in a gated session; nothing when the
+// session is not gated or the command needs none.
+std::optional<Capability> GatedCapability(Worker& worker, unsigned short family,
+                                          const util::BufferReader& reader) {
+    const std::shared_ptr<SessionGrants>& session = worker.GetSessionGrants();
+    if (!session || !session->Gated()) {
+        return std::nullopt;
+    }
+    return family == kInvokeFamily ? CommandCapability(family, CommandOf(reader),
+                                                       InvokeAction(reader, worker.GetCodePage()))
+                                   : CommandCapability(family, CommandOf(reader));
+}
+
 }  // namespace
 
 std::optional<Capability> wtcGateCommand(Worker& worker, unsigned short family,
                                          const util::BufferReader& reader) {
     const std::shared_ptr<SessionGrants>& session = worker.GetSessionGrants();
-    if (!session || !session->Gated()) {
-        return std::nullopt;
-    }
-    const std::optional<Capability> needed =
-        family == kInvokeFamily ? CommandCapability(family, CommandOf(reader),
-                                                    InvokeAction(reader, worker.GetCodePage()))
-                                : CommandCapability(family, CommandOf(reader));
+    const std::optional<Capability> needed = GatedCapability(worker, family, reader);
     if (!needed) {
         return std::nullopt;
     }
@@ -195,14 +202,8 @@ std::optional<Capability> wtcGateCommand(Worker& worker, unsigned short family,
 }
 
 bool wtcGateSettlesAtOnce(Worker& worker, unsigned short family, const util::BufferReader& reader) {
+    const std::optional<Capability> needed = GatedCapability(worker, family, reader);
     const std::shared_ptr<SessionGrants>& session = worker.GetSessionGrants();
-    if (!session || !session->Gated()) {
-        return true;
-    }
-    const std::optional<Capability> needed =
-        family == kInvokeFamily ? CommandCapability(family, CommandOf(reader),
-                                                    InvokeAction(reader, worker.GetCodePage()))
-                                : CommandCapability(family, CommandOf(reader));
     if (!needed || session->Declined(*needed)) {
         return true;
     }

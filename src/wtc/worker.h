@@ -56,8 +56,8 @@ class Worker : public std::enable_shared_from_this<Worker> {
     // Starts the worker's detached thread; the thread keeps the worker alive
     // until it ends. False when the thread could not be started. A thread
     // that has waited the agent's worker idle time for a frame ends while the
-    // worker keeps no command state that holds it (the session's printer,
-    // a family's open jobs or files); the next frame starts a new one, so an
+    // worker keeps no command state that holds it (the Windows print
+    // engine, a family's open files); the next frame starts a new one, so an
     // idle session holds no thread.
     bool Start();
     // Queues a copy of the frame's bytes.
