@@ -215,15 +215,15 @@ for step in $STEPS; do
             grep -q '^ready' "$WORK/hold.out" || { cat "$WORK/hold.err" >&2; exit 1; }
             sleep 1
             r1=$(status | awk '{ print $1 }') th=$(status | awk '{ print $2 }')
-            name="$scheme, $([ -n "$q" ] && echo 'no command' || echo '1 command each')"
-            printf '%-34s %9s %9s %8s %12.0f\n' "$name" "$r0" "$r1" "$th" \
-                "$(awk -v a="$r0" -v b="$r1" -v n="$N" 'BEGIN { print (b - a) * 1024 / n }')"
+            row() { # LABEL HELD_MIB THREADS
+                printf '%-34s %9s %9s %8s %12.0f\n' "$1" "$r0" "$2" "$3" \
+                    "$(awk -v a="$r0" -v b="$2" -v n="$N" 'BEGIN { print (b - a) * 1024 / n }')"
+            }
+            row "$scheme, $([ -n "$q" ] && echo 'no command' || echo '1 command each')" "$r1" "$th"
             if [ -z "$q" ]; then
                 # an idle worker's thread ends after the agent's worker idle time (5 s)
                 sleep "${WORKER_IDLE_WAIT:-6}"
-                r2=$(status | awk '{ print $1 }') th=$(status | awk '{ print $2 }')
-                printf '%-34s %9s %9s %8s %12.0f\n' "  ${WORKER_IDLE_WAIT:-6} s later, idle" "$r0" "$r2" "$th" \
-                    "$(awk -v a="$r0" -v b="$r2" -v n="$N" 'BEGIN { print (b - a) * 1024 / n }')"
+                row "  ${WORKER_IDLE_WAIT:-6} s later, idle" $(status)
             fi
             kill "$HPID"
             wait "$HPID" 2>/dev/null || true

@@ -5,12 +5,11 @@
 // of the frames.
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "protocol/answer_block.h"
 #include "protocol/family_session.h"
 #include "support/wait.h"
 #include "wtc/worker.h"
@@ -21,19 +20,11 @@ namespace {
 constexpr int kInfo = 111;
 const std::string kTrue = Text("{\"response\": true}");
 
-const char* Block(const char* text, unsigned int* length) {
-    const size_t size = strlen(text) + 1;
-    char* block = static_cast<char*>(malloc(size));
-    memcpy(block, text, size);
-    *length = static_cast<unsigned int>(size);
-    return block;
-}
-
 // A family that leaves state in the worker, as an open file or print job does.
 constexpr unsigned short kStateFamily = 211;
 const char* KeepState(Worker* worker, util::BufferReader&, unsigned int* length) {
     worker->SetFamilyState(kStateFamily, std::make_unique<wtc::FamilyState>());
-    return Block("kept", length);
+    return answer_block::Text("kept", length);
 }
 
 // A quick command, and one that waits until the test lets it go.
@@ -41,13 +32,13 @@ constexpr unsigned short kQuickFamily = 212;
 constexpr unsigned short kSlowFamily = 213;
 std::atomic<bool> slowMayEnd{false};
 const char* Quick(Worker*, util::BufferReader&, unsigned int* length) {
-    return Block("quick", length);
+    return answer_block::Text("quick", length);
 }
 const char* Slow(Worker*, util::BufferReader&, unsigned int* length) {
     while (!slowMayEnd.load()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    return Block("slow", length);
+    return answer_block::Text("slow", length);
 }
 
 class WorkerThreads : public FamilySession {
